@@ -1,0 +1,56 @@
+// The running program: the graphics model, the platform services, the
+// shared state and the action table, owned in one place and passed around.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/state.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/services.h"
+
+namespace kelmodex::core {
+
+struct App;
+using Handler = std::function<void(App&)>;
+
+// The 23 action words in the order in which they are compared; each word has
+// one handler slot. A word whose handler is not installed answers with a
+// "not available yet" error instead of doing nothing.
+class ActionTable {
+public:
+    static constexpr std::size_t kSize = 23;
+    static const std::array<const char*, kSize>& words();
+
+    ActionTable();
+    // Installs the handler of a listed word; an unlisted word throws.
+    void install(const std::string& word, Handler handler);
+    // The handler of the first row whose word equals action exactly, or
+    // nullptr when no row matches.
+    const Handler* match(const std::string& action) const;
+
+private:
+    std::array<Handler, kSize> handlers_;
+};
+
+struct App {
+    graphics::Graphics gfx;
+    graphics::Services* services = nullptr;  // set by whoever runs the program
+    State state;
+    ActionTable actions;
+    // The folder the program works in; the process's current directory
+    // unless the command-line tool or a test points it elsewhere.
+    std::optional<std::filesystem::path> workingDirectoryOverride;
+
+    std::filesystem::path workingDirectory() const;
+};
+
+// The working directory as text, without a trailing separator.
+std::string workingDirectoryText(const App& app);
+// A folder text followed by the platform's separator and "data" and a separator.
+std::string dataDirectoryText(const std::string& folder);
+
+}  // namespace kelmodex::core

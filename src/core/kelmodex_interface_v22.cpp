@@ -1,0 +1,176 @@
+// The start-up sequence: data files, windows, chart references, logo.
+#include "core/kelmodex_interface_v22.h"
+
+#include <filesystem>
+
+#include "balance/lht.h"
+#include "balance/rht.h"
+#include "core/kelmodex_processor.h"
+#include "model/actions/view.h"
+#include "platform/datafile/matfile.h"
+#include "platform/error.h"
+#include "platform/graphics/bitmap.h"
+#include "windows/mainwindow.h"
+#include "windows/plotfigure.h"
+
+namespace kelmodex::core {
+
+namespace fs = std::filesystem;
+
+void installHandlers(App& app) { app.actions.install("view", model::view); }
+
+namespace {
+
+// Every start-up file must be there before the first window is built.
+void requireStartupFiles(const fs::path& dir) {
+    for (const char* name : {"kelmodex_matrix_2008_v22", "kelmodex_interface_v22", "plotfigure",
+                             "lht", "rht"}) {
+        const fs::path file = datafile::locateDataFile(dir / name);
+        if (!fs::is_regular_file(file)) {
+            throw Error("The start-up data file '" + file.filename().string() +
+                        "' was not found in the folder '" + dir.string() +
+                        "'. Start kelmodex from the folder that holds its data files.");
+        }
+    }
+    for (const char* name : {"logo_small.bmp", "logo_plot.bmp"}) {
+        if (!fs::is_regular_file(dir / name)) {
+            throw Error("The logo '" + std::string(name) + "' was not found in the folder '" +
+                        dir.string() + "'. Start kelmodex from the folder that holds its data files.");
+        }
+    }
+}
+
+graphics::Font labelFont() {
+    graphics::Font f;
+    f.name = "times";
+    f.size = 10;
+    f.angle = "italic";
+    return f;
+}
+
+// Force and balance axes of a turn window, as the force balance expects them.
+void prepareTurnWindow(App& app, const std::string& suffix, const std::string& title,
+                       graphics::ObjectId& plothandle, graphics::ObjectId& balance,
+                       graphics::ObjectId& id) {
+    graphics::Graphics& g = app.gfx;
+    plothandle = g.findOne("plotwindow_" + suffix);
+    g.setCurrentAxes(plothandle);
+    g.setLimits({0, 10}, {-500, 500});
+    g.grid(true);
+    g.setTitle(title, labelFont());
+    g.setYLabel("Force (lbs)", labelFont());
+    balance = g.findOne("balance_" + suffix);
+    g.setCurrentAxes(balance);
+    g.setLimits({0, 10}, {0, 100});
+    g.grid(true);
+    g.setXLabel("Velocity (inches/s)", labelFont());
+    g.setYLabel("% Front", labelFont());
+    id = g.findOne("ID_" + suffix);
+}
+
+void setEdit(graphics::Graphics& g, const std::string& tag, const std::string& text) {
+    if (graphics::Control* c = g.findControl(tag)) c->string = text;
+}
+
+void setValue(graphics::Graphics& g, const std::string& tag, double value) {
+    if (graphics::Control* c = g.findControl(tag)) c->value = value;
+}
+
+// import(1:3) = 0: an empty or single-row import becomes a row that starts
+// with three zeros; a taller matrix has its first three elements zeroed.
+void zeroImportStart(NumberMatrix& import) {
+    if (import.rows <= 1) {
+        Row row = import.data;
+        if (row.size() < 3) row.resize(3, 0.0);
+        row[0] = row[1] = row[2] = 0;
+        import = NumberMatrix::row(std::move(row));
+        return;
+    }
+    for (std::size_t i = 0; i < 3 && i < import.data.size(); ++i) import.data[i] = 0;
+}
+
+}  // namespace
+
+int kelmodex_interface_v22(App& app) {
+    State& s = app.state;
+    graphics::Graphics& g = app.gfx;
+    const fs::path dir = app.workingDirectory();
+
+    s.counter = 1;
+    s.counter2 = 1;
+
+    requireStartupFiles(dir);
+    const graphics::Image logo = graphics::readBitmap(dir / "logo_small.bmp");
+
+    // Both files are read whole before any global changes; the second wins.
+    windows::Resources resources;
+    std::vector<std::pair<std::string, std::map<std::string, datafile::Value>>> files;
+    for (const char* name : {"kelmodex_matrix_2008_v22", "kelmodex_interface_v22"}) {
+        const fs::path file = datafile::locateDataFile(dir / name);
+        files.emplace_back(file.string(), datafile::readVariables(file, startupLoadList()));
+    }
+    for (const auto& [file, vars] : files) {
+        for (const auto& [name, value] : vars) {
+            // mat0 .. mat20 are the main window's resources, the rest globals.
+            if (!assignGlobal(s, name, value, file)) resources[name] = value;
+        }
+    }
+
+    try {
+        const int main = windows::buildMainWindow(
+            g, resources, [&app](const std::string& word) { runAction(app, word); });
+        g.selectFigure(main);
+        setValue(g, "USUnits", 1);
+        setValue(g, "SIUnits", 0);
+        setEdit(g, "xmin", "0");
+        setEdit(g, "xmax", "10");
+        setEdit(g, "ymin", "-500");
+        setEdit(g, "ymax", "500");
+        g.touch(main);
+
+        windows::plotfigure(g, dir);
+        s.IDhandle = g.findOne("ID");
+        s.plothandle = g.findOne("plotwindow");
+        g.setCurrentAxes(s.plothandle);
+        g.setLimits({0, 10}, {-500, 500});
+        g.grid(true);
+        g.setTitle("Damper Curve Comparison", labelFont());
+        g.setXLabel("Velocity (inches/s)", labelFont());
+        g.setYLabel("Force (lbs)", labelFont());
+
+        balance::lht(g, dir);
+        prepareTurnWindow(app, "lht", "Left Hand Turn", s.plothandle_lht, s.balance_lht, s.ID_lht);
+        balance::rht(g, dir);
+        prepareTurnWindow(app, "rht", "Right Hand Turn", s.plothandle_rht, s.balance_rht, s.ID_rht);
+
+        g.selectFigure(main);
+        const graphics::ObjectId logoAxes = g.findOne("Axes1");
+        g.setCurrentAxes(logoAxes);
+        g.showImage(logo);
+        g.axes(logoAxes).visible = false;
+        g.touch(main);
+
+        s.path = workingDirectoryText(app);
+        s.pn = dataDirectoryText(s.path);
+
+        g.selectFigure(4);
+        g.closeCurrentFigure();
+        g.selectFigure(3);
+        g.closeCurrentFigure();
+        g.selectFigure(2);
+        g.selectFigure(main);
+
+        s.ShockData.forceData = {0.0};
+        s.ShockData.velocityData = {0.0};
+        zeroImportStart(s.import);
+        return main;
+    } catch (...) {
+        for (int n : g.allFigures()) {
+            g.figure(n).hideOnClose = false;
+            g.closeFigure(n);
+        }
+        throw;
+    }
+}
+
+}  // namespace kelmodex::core

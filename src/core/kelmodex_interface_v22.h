@@ -1,0 +1,18 @@
+// Start-up: reads the start-up data files, builds the four windows and
+// leaves the main window in front.
+#pragma once
+
+#include "core/app.h"
+
+namespace kelmodex::core {
+
+// Installs the handler of every action word that this version has.
+void installHandlers(App& app);
+
+// The start-up sequence; returns the main window's number (1). Every file it
+// needs is looked for before any window is built, so a missing file is
+// reported by a kelmodex::Error naming it and its folder and no window is
+// left behind.
+int kelmodex_interface_v22(App& app);
+
+}  // namespace kelmodex::core

@@ -1,0 +1,34 @@
+// Reading and writing named variables in Level 5 MAT-files.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/datafile/value.h"
+
+namespace kelmodex::datafile {
+
+using NamedValues = std::vector<std::pair<std::string, Value>>;
+
+// The file name as given, or with ".mat" added when the name has no
+// extension and only the completed name exists.
+std::filesystem::path locateDataFile(const std::filesystem::path& name);
+
+// Reads the variables of the file whose names are on loadList; names the file
+// lacks are simply absent from the result, variables not listed are skipped.
+// A missing or unreadable file throws kelmodex::Error naming the file.
+std::map<std::string, Value> readVariables(const std::filesystem::path& file,
+                                           const std::vector<std::string>& loadList);
+
+// Every variable of the file.
+std::map<std::string, Value> readAllVariables(const std::filesystem::path& file);
+
+// Writes the variables in the given order, replacing the file whole. The new
+// file is written beside the old one and renamed over it, so a failed write
+// leaves the old file as it was. Throws kelmodex::Error naming the file.
+void writeVariables(const std::filesystem::path& file, const NamedValues& variables);
+
+}  // namespace kelmodex::datafile

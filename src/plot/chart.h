@@ -1,0 +1,39 @@
+// Small helpers shared by the chart actions: unit texts, limits from the
+// limit boxes, the overlay colours.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/app.h"
+#include "platform/graphics/graphics.h"
+
+namespace kelmodex::plot {
+
+// The 14 overlay colours, overlay i in colour i (1-based).
+const std::array<graphics::Color, 14>& linjetyp();
+const graphics::Color& overlayColor(int i);
+
+// "times" 10 italic, the font of the chart's title and labels.
+graphics::Font chartFont();
+
+// Title and axis labels of the current axes for the unit system.
+void setChartTexts(graphics::Graphics& g, bool si);
+
+// The four limits as numbers; a box that did not read as a number is
+// reported by its label ("vmin" ...) and what it holds.
+struct ChartLimits {
+    double xmin, xmax, ymin, ymax;
+};
+ChartLimits requireLimits(const std::optional<double>& xmin, const std::optional<double>& xmax,
+                          const std::optional<double>& ymin, const std::optional<double>& ymax);
+// Sets those limits on the current axes.
+void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
+                 const std::optional<double>& xmax, const std::optional<double>& ymin,
+                 const std::optional<double>& ymax);
+
+// "Value" of a control of the current window, 0 when it is missing.
+double controlValue(graphics::Graphics& g, const std::string& tag);
+
+}  // namespace kelmodex::plot

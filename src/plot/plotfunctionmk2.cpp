@@ -1,0 +1,156 @@
+// The comparison chart redraw: every stored overlay, its identification,
+// and the held measured curves.
+#include "plot/plotfunctionmk2.h"
+
+#include <cmath>
+
+#include "model/synthesis.h"
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "plot/chart.h"
+#include "plot/heldcurves.h"
+
+namespace kelmodex::plot {
+
+namespace {
+
+std::optional<double> boxNumber(graphics::Graphics& g, const std::string& tag) {
+    const graphics::Control* c = g.findControl(tag);
+    return c ? text::toNumber(c->string) : std::nullopt;
+}
+
+// The recording is drawn as stored: force less its zero offset (the force of
+// the last sample at velocity 0 or below) against the speed. Without such a
+// sample the forces are drawn as they are.
+void drawRecording(graphics::Graphics& g, const core::ShockRecording& shock) {
+    const core::Row& v = shock.velocityData;
+    const core::Row& f = shock.forceData;
+    if (v.size() != f.size()) {
+        throw Error("The dynamometer recording cannot be drawn: it has " +
+                    std::to_string(v.size()) + " velocities but " + std::to_string(f.size()) +
+                    " forces.");
+    }
+    double offset = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] <= 0) offset = f[i];
+    }
+    core::Row x(v.size()), y(f.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        x[i] = std::abs(v[i]);
+        y[i] = f[i] - offset;
+    }
+    g.plot(std::move(x), std::move(y), graphics::Line{{}, {}, graphics::kBlack,
+                                                      graphics::LineStyle::Dashed});
+}
+
+graphics::Font idFont() {
+    graphics::Font f;
+    f.name = "times";
+    f.size = 7;
+    return f;
+}
+
+}  // namespace
+
+void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plotdata,
+                     graphics::ObjectId plothandle, graphics::ObjectId IDhandle, double counter,
+                     const core::NumberMatrix& import, const core::ShockRecording& ShockData) {
+    graphics::Graphics& g = app.gfx;
+
+    // What the main window asks for at this moment.
+    g.selectFigure(1);
+    const bool si = controlValue(g, "SIUnits") == 1;
+    const bool holdimport = controlValue(g, "holdimport") == 1;
+    const bool holdroehrig = controlValue(g, "holdroehrig") == 1;
+    const auto xmin = boxNumber(g, "xmin");
+    const auto xmax = boxNumber(g, "xmax");
+    const auto ymin = boxNumber(g, "ymin");
+    const auto ymax = boxNumber(g, "ymax");
+    const model::UnitFactors units = model::unitFactors(si);
+
+    g.selectFigure(2);
+    g.setCurrentAxes(plothandle);
+
+    // The clearing line replaces everything the chart showed.
+    g.hold(false);
+    g.plot({0, 0.25}, {-10000, 5000}, graphics::parseLineSpec("w"));
+    g.setZoom(true);
+
+    const int shown = static_cast<int>(counter) - 1;
+    auto record = [&plotdata](int i) -> const core::OverlayRecord* {
+        if (i < 1 || static_cast<std::size_t>(i) > plotdata.size()) return nullptr;
+        const core::OverlayRecord& r = plotdata[static_cast<std::size_t>(i - 1)];
+        return r.isEmpty() ? nullptr : &r;
+    };
+
+    for (int i = 1; i <= shown; ++i) {
+        const core::OverlayRecord* r = record(i);
+        if (!r) continue;  // a slot never computed draws nothing
+        graphics::Line style;
+        style.color = overlayColor(i);
+        g.plot(model::displayVelocity(r->cmpvelocity, units.velocity, *r->compscale,
+                                      *r->motionratio),
+               model::displayForce(r->cmpforce, *r->compscale, units.force, *r->gasforce,
+                                   *r->motionratio),
+               style);
+        g.hold(true);
+        g.setZoom(true);
+        g.plot(model::displayVelocity(r->rebvelocity, units.velocity, *r->rebscale,
+                                      *r->motionratio),
+               model::displayForce(r->rebforce, *r->rebscale, units.force, *r->gasforce,
+                                   *r->motionratio),
+               style);
+    }
+
+    setChartTexts(g, si);
+    g.setCurrentAxes(plothandle);
+    applyLimits(g, xmin, xmax, ymin, ymax);
+    g.grid(true);
+
+    // The identification list beside the chart.
+    g.setCurrentAxes(IDhandle);
+    g.axes(IDhandle).visible = false;
+    g.clearAxes();
+    for (int i = 1; i <= shown; ++i) {
+        const core::OverlayRecord* r = record(i);
+        const double y = 1.04 - 0.06 * i;
+        graphics::Line marker;
+        marker.style = graphics::LineStyle::None;
+        marker.marker = graphics::Marker::Square;
+        marker.color = marker.markerFace = marker.markerEdge = overlayColor(i);
+        g.plot({0.05}, {y}, marker);
+        g.text(0.1, y, r ? r->curveID1 : std::string(), idFont());
+        g.text(0.1, 1.02 - 0.06 * i, r ? r->curveID2 : std::string(), idFont());
+        g.setLimits({0, 1}, {0, 1});
+        g.axes(IDhandle).visible = false;
+        g.hold(true);
+        g.setZoom(true);
+    }
+
+    if (holdimport) {
+        drawImportCurve(app, import);
+        g.setZoom(true);
+        g.grid(true);
+        applyLimits(g, xmin, xmax, ymin, ymax);
+    }
+    if (holdroehrig) {
+        g.selectFigure(2);
+        g.setCurrentAxes(plothandle);
+        drawRecording(g, ShockData);
+        g.hold(true);
+        g.setZoom(true);
+        g.grid(true);
+        applyLimits(g, xmin, xmax, ymin, ymax);
+    }
+
+    g.selectFigure(2);
+    g.setZoom(true);
+    g.selectFigure(1);
+}
+
+void redrawChart(core::App& app) {
+    const core::State& s = app.state;
+    plotfunctionmk2(app, s.plotdata, s.plothandle, s.IDhandle, s.counter, s.import, s.ShockData);
+}
+
+}  // namespace kelmodex::plot
