@@ -1,0 +1,180 @@
+// The dispatcher: the prologue runs for every word, the first matching row's
+// handler runs, words outside the table do nothing more.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "core/kelmodex_processor.h"
+#include "platform/error.h"
+
+namespace kelmodex::core {
+namespace {
+
+using graphics::Control;
+using graphics::ControlStyle;
+
+// A main window holding just what the prologue reads.
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.services = &services;
+        app.workingDirectoryOverride = std::filesystem::path("/tmp/kelmodex-wd");
+        app.gfx.newFigure();
+        addEdit("xmin", "0");
+        addEdit("xmax", "10");
+        addEdit("ymin", "-500");
+        addEdit("ymax", "500");
+        addRadio("SIUnits", 0);
+        addRadio("USUnits", 1);
+        for (const char* word : ActionTable::words()) {
+            app.actions.install(word, [this, word](App&) { ran.push_back(word); });
+        }
+    }
+    void addEdit(const std::string& tag, const std::string& text) {
+        Control c;
+        c.style = ControlStyle::Edit;
+        c.tag = tag;
+        c.string = text;
+        app.gfx.addControl(1, c);
+    }
+    void addRadio(const std::string& tag, double value) {
+        Control c;
+        c.style = ControlStyle::RadioButton;
+        c.tag = tag;
+        c.value = value;
+        app.gfx.addControl(1, c);
+    }
+    void expectPrologueRan() {
+        const State& s = app.state;
+        EXPECT_EQ(s.path, "/tmp/kelmodex-wd");
+        EXPECT_EQ(s.directory, "/tmp/kelmodex-wd/data/");
+        EXPECT_EQ(s.xmin, 0);
+        EXPECT_EQ(s.xmax, 10);
+        EXPECT_EQ(s.ymin, -500);
+        EXPECT_EQ(s.ymax, 500);
+        EXPECT_EQ(s.siunits, 0);
+        EXPECT_EQ(s.usunits, 1);
+    }
+
+    graphics::ScriptedServices services;
+    App app;
+    std::vector<std::string> ran;
+};
+
+TEST_F(Dispatcher, EveryWordRunsThePrologueThenItsOwnHandler) {
+    for (const char* word : ActionTable::words()) {
+        SCOPED_TRACE(word);
+        app.state = State{};
+        ran.clear();
+        kelmodex_processor(app, word);
+        expectPrologueRan();
+        ASSERT_EQ(ran.size(), 1u);
+        EXPECT_EQ(ran[0], word);
+    }
+}
+
+TEST_F(Dispatcher, WordsOutsideTheTableRunOnlyThePrologue) {
+    for (const std::string word : {"plot", "View", "VIEW", "view ", " view", "", "clear\n",
+                                   "valveseat", "exit;view"}) {
+        SCOPED_TRACE("word '" + word + "'");
+        app.state = State{};
+        ran.clear();
+        EXPECT_NO_THROW(kelmodex_processor(app, word));
+        expectPrologueRan();
+        EXPECT_TRUE(ran.empty());
+    }
+}
+
+TEST_F(Dispatcher, ALimitBoxThatIsNotANumberLeavesOnlyThatLimitEmpty) {
+    struct Case {
+        std::string tag, text;
+    };
+    for (const Case& c : {Case{"xmin", "abc"}, Case{"xmax", "1+1"}, Case{"ymin", "pi"},
+                          Case{"ymax", ""}}) {
+        SCOPED_TRACE(c.tag + " = '" + c.text + "'");
+        app.gfx.findControl("xmin")->string = "0";
+        app.gfx.findControl("xmax")->string = "10";
+        app.gfx.findControl("ymin")->string = "-500";
+        app.gfx.findControl("ymax")->string = "500";
+        app.gfx.findControl(c.tag)->string = c.text;
+        kelmodex_processor(app, "rescale");
+        const State& s = app.state;
+        EXPECT_EQ(s.xmin.has_value(), c.tag != "xmin");
+        EXPECT_EQ(s.xmax.has_value(), c.tag != "xmax");
+        EXPECT_EQ(s.ymin.has_value(), c.tag != "ymin");
+        EXPECT_EQ(s.ymax.has_value(), c.tag != "ymax");
+        EXPECT_EQ(s.siunits, 0);
+        EXPECT_EQ(s.usunits, 1);
+    }
+}
+
+TEST_F(Dispatcher, ControlsAreReadFromTheCurrentWindowOnly) {
+    app.gfx.newFigure();  // window 2 holds no limit boxes
+    kelmodex_processor(app, "nothing");
+    EXPECT_FALSE(app.state.xmin.has_value());
+    EXPECT_FALSE(app.state.siunits.has_value());
+    EXPECT_EQ(app.state.directory, "/tmp/kelmodex-wd/data/");
+}
+
+TEST_F(Dispatcher, NestedCallsRunThePrologueAgain) {
+    app.actions.install("overwrite", [this](App& a) {
+        a.gfx.findControl("xmax")->string = "20";
+        kelmodex_processor(a, "view");
+    });
+    kelmodex_processor(app, "overwrite");
+    EXPECT_EQ(app.state.xmax, 20);
+    EXPECT_EQ(ran, std::vector<std::string>{"view"});
+}
+
+TEST(ActionTable, UninstalledWordsSayTheyAreNotAvailable) {
+    graphics::ScriptedServices services;
+    App app;
+    app.services = &services;
+    app.gfx.newFigure();
+    try {
+        kelmodex_processor(app, "roehrig");
+        FAIL() << "expected an error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"roehrig\" is not available yet"), std::string::npos);
+    }
+    EXPECT_THROW(app.actions.install("Roehrig", [](App&) {}), Error);
+}
+
+TEST(ActionTable, HasTheTwentyThreeWordsInOrder) {
+    const auto& w = ActionTable::words();
+    EXPECT_STREQ(w.front(), "view");
+    EXPECT_STREQ(w[14], "balance");
+    EXPECT_STREQ(w.back(), "linear");
+    EXPECT_EQ(std::set<std::string>(w.begin(), w.end()).size(), 23u);
+}
+
+TEST(RunAction, AFailedActionRestoresTheArrowAndReportsWithoutThrowing) {
+    graphics::ScriptedServices services;
+    App app;
+    app.services = &services;
+    app.gfx.newFigure();
+    app.gfx.newFigure();
+    app.actions.install("view", [](App& a) {
+        a.gfx.selectFigure(1);
+        a.gfx.setPointer("watch");
+        a.gfx.selectFigure(2);
+        a.gfx.setPointer("watch");
+        throw Error("Piston diameter 12 must be larger than the external shaft 12");
+    });
+    EXPECT_NO_THROW(runAction(app, "view"));
+    EXPECT_EQ(services.errors, 1);
+    EXPECT_EQ(services.lastError, "Piston diameter 12 must be larger than the external shaft 12");
+    EXPECT_EQ(app.gfx.figure(1).pointer, "arrow");
+    EXPECT_EQ(app.gfx.figure(2).pointer, "arrow");
+
+    // The next action runs normally.
+    int runs = 0;
+    app.actions.install("clear", [&runs](App&) { ++runs; });
+    runAction(app, "clear");
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(services.errors, 1);
+}
+
+}  // namespace
+}  // namespace kelmodex::core
