@@ -33,9 +33,8 @@ struct Data {
 void BM_SynthesizeBranch(benchmark::State& state) {
     const Data d;
     for (auto _ : state) {
-        Branch b = kelmodex::model::synthesizeBranch(d.refVel, d.refForce, d.bleedVel,
-                                                     d.refBleedForce, d.bleedVel, d.selBleedForce,
-                                                     1.03);
+        Branch b = kelmodex::model::synthesizeBranch(
+            d.refVel, d.refForce, d.bleedVel, d.refBleedForce, d.bleedVel, d.selBleedForce, 1.03);
         benchmark::DoNotOptimize(b.velocity.data());
     }
 }

@@ -1,0 +1,163 @@
+// Resampling of measured curves onto the 1 N force grid: curve, bleed and correction.
+#include "model/interpolation.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "model/spline.h"
+
+namespace kelmodex::model {
+namespace {
+
+// The bleed straightening and the correction both read the velocity at 99 N.
+constexpr std::size_t kLowForcePoints = 100;
+
+std::string text(double value) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+void requireLowForceGrid(const std::vector<double>& ystep) {
+    if (ystep.size() >= kLowForcePoints) return;
+    throw std::invalid_argument(
+        "The bleed curve is resampled on a force grid up to at least 99 N, but the curve's "
+        "largest force is below 99 N (the grid ends at " +
+        text(ystep.back()) + " N)");
+}
+
+void requireCurve(const std::vector<double>& x, const std::vector<double>& y,
+                  const std::vector<double>& ystep, const char* what) {
+    if (x.empty() || x.size() != y.size()) {
+        throw std::invalid_argument(
+            std::string(what) + " needs equally long, non-empty velocity and force vectors (" +
+            std::to_string(x.size()) + " velocities, " + std::to_string(y.size()) + " forces)");
+    }
+    if (ystep.empty()) throw std::invalid_argument(std::string(what) + " needs a force grid");
+}
+
+// Sets elements 0 .. count-1 to 0, inc, inc+inc, ... by repeated addition; the curves are
+// defined that way, and multiplying (i * inc) differs in the last bits.
+void straighten(std::vector<double>& v, std::size_t count, double inc) {
+    double value = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        v[i] = value;
+        value += inc;
+    }
+}
+
+}  // namespace
+
+std::vector<double> forceGrid(double largestForce) {
+    if (std::isnan(largestForce) || std::isinf(largestForce)) {
+        throw std::invalid_argument("The largest force of a curve must be a finite number, got " +
+                                    text(largestForce));
+    }
+    if (largestForce < 0) return {};
+    const auto count = static_cast<std::size_t>(std::floor(largestForce)) + 1;
+    std::vector<double> grid(count);
+    for (std::size_t i = 0; i < count; ++i) grid[i] = static_cast<double>(i);
+    return grid;
+}
+
+std::vector<double> velocityGrid(double X, double F) {
+    // Arithmetic range a : d : b with a = 0: count the intervals with a tolerance, then fill
+    // the first half upward from a and the second half downward from the end point.
+    const double a = 0.0, b = X, d = X / F;
+    if (std::isfinite(b) && std::isinf(d)) {
+        // A grid of a single force (F = 0): the range holds its start only.
+        return (d > 0) == (b >= a) ? std::vector<double>{a} : std::vector<double>{};
+    }
+    if (!std::isfinite(b) || !std::isfinite(d)) {
+        throw std::invalid_argument("The velocity grid needs a finite end velocity and step, got " +
+                                    text(X) + " m/s in " + text(F) + " steps");
+    }
+    if (d == 0 || (a < b && d < 0) || (b < a && d > 0)) return {};
+    const double tol =
+        2.0 * std::numeric_limits<double>::epsilon() * std::fmax(std::fabs(a), std::fabs(b));
+    const double sig = d > 0 ? 1.0 : -1.0;
+    double n = std::round((b - a) / d);
+    if (sig * (a + n * d - b) > tol) n -= 1;
+    double c = a + n * d;
+    if (sig * (c - b) > -tol) c = b;
+    const auto intervals = static_cast<std::size_t>(n);
+    std::vector<double> v(intervals + 1);
+    for (std::size_t k = 0; k <= intervals / 2; ++k) {
+        v[k] = a + static_cast<double>(k) * d;
+        v[intervals - k] = c - static_cast<double>(k) * d;
+    }
+    if (intervals % 2 == 0) v[intervals / 2] = (a + c) / 2;
+    return v;
+}
+
+std::vector<double> curveVelocities(const std::vector<double>& xmeasured,
+                                    const std::vector<double>& ymeasured,
+                                    const std::vector<double>& ystep) {
+    requireCurve(xmeasured, ymeasured, ystep, "curve");
+    return Spline(ymeasured, xmeasured)(ystep);
+}
+
+CurveResult curve(const std::vector<double>& xmeasured, const std::vector<double>& ymeasured,
+                  const std::vector<double>& ystep) {
+    CurveResult result;
+    result.xspline = curveVelocities(xmeasured, ymeasured, ystep);
+    result.step = velocityGrid(xmeasured.back(), ystep.back());
+    result.yspline = Spline(xmeasured, ymeasured)(result.step);
+    return result;
+}
+
+BleedResult bleed(const std::vector<double>& xmeasured, const std::vector<double>& ymeasured,
+                  const std::vector<double>& ystep) {
+    requireCurve(xmeasured, ymeasured, ystep, "bleed");
+    requireLowForceGrid(ystep);
+    BleedResult result;
+    std::vector<double> step = velocityGrid(xmeasured.back(), ystep.back());
+    result.yspline = Spline(xmeasured, ymeasured)(step);
+    result.xspline = Spline(result.yspline, std::move(step))(ystep);
+    const double v = result.xspline[kLowForcePoints - 1];
+    straighten(result.xspline, kLowForcePoints, v / 100);
+    return result;
+}
+
+std::vector<double> bleedVelocities(const std::vector<double>& xmeasured,
+                                    const std::vector<double>& ymeasured,
+                                    const std::vector<double>& ystep) {
+    return bleed(xmeasured, ymeasured, ystep).xspline;
+}
+
+std::vector<double> correction(std::vector<double> var) {
+    if (var.size() < kLowForcePoints) {
+        throw std::invalid_argument(
+            "The correction needs velocities up to a force of at least 99 N (100 grid points), "
+            "but the curve's largest force is below 99 N (" +
+            std::to_string(var.size()) + " grid points)");
+    }
+    const std::size_t n = var.size();
+    // Smallest value from element 100 (index 99) on, first on a tie; NaN never wins.
+    std::size_t smallest = kLowForcePoints - 1;
+    for (std::size_t i = kLowForcePoints; i < n; ++i) {
+        if (var[i] < var[smallest] || std::isnan(var[smallest])) smallest = i;
+    }
+    // The straight line runs up to the element after the smallest one (1-based: index), with
+    // V read there before it is replaced.
+    const std::size_t index = smallest + 2;
+    if (index <= n) {
+        const double v = var[index - 1];
+        straighten(var, index, v / static_cast<double>(index));
+    } else {
+        // Smallest at the very last element: no element follows it. Apply the same rule to the
+        // vector continued by one more copy of its last value (the first of equal values
+        // counts, so index stays n + 1): V = the last value, all n elements straightened with
+        // step V / (n + 1), and the virtual element dropped again.
+        const double v = var[n - 1];
+        straighten(var, n, v / static_cast<double>(index));
+    }
+    return var;
+}
+
+}  // namespace kelmodex::model

@@ -1,0 +1,111 @@
+// Damper curve synthesis: one branch from reference and bleed curves, and its display units.
+#include "model/synthesis.h"
+
+#include <cstddef>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "model/interpolation.h"
+
+namespace kelmodex::model {
+
+double compressionSlopeFactor(double LSC) {
+    double factor = 0.0;
+    if (LSC <= 20) factor = 0.9 + 0.013 * (LSC - 1);
+    if (LSC > 20) factor = 0.9 + 0.011 * (LSC - 1);
+    if (LSC >= 25) factor = 0.9 + 0.01 * (LSC - 1);
+    if (LSC >= 30) factor = 0.9 + 0.01 * (LSC - 1);
+    if (LSC >= 35) factor = 0.9 + 0.009 * (LSC - 1);
+    return factor;
+}
+
+double reboundSlopeFactor(double LSR) {
+    double factor = 0.0;
+    if (LSR <= 20) factor = 0.9 + 0.015 * (LSR - 1);
+    if (LSR > 20) factor = 0.9 + 0.012 * (LSR - 1);
+    if (LSR >= 25) factor = 0.9 + 0.01 * (LSR - 1);
+    if (LSR >= 30) factor = 0.9 + 0.008 * (LSR - 1);
+    if (LSR >= 35) factor = 0.9 + 0.006 * (LSR - 1);
+    return factor;
+}
+
+double workingArea(double piston, double shaft) {
+    return piston * piston * std::numbers::pi / 4 - shaft * shaft * std::numbers::pi / 4;
+}
+
+UnitFactors unitFactors(bool si) {
+    if (si) return {1.0, 1.0};
+    return {kUsVelocityFactor, kUsForceDivisor};
+}
+
+BranchBase makeBranchBase(const std::vector<double>& refVel, const std::vector<double>& refForce,
+                          const std::vector<double>& refBleedVel,
+                          const std::vector<double>& refBleedForce) {
+    if (refForce.empty()) {
+        throw std::invalid_argument("The reference curve holds no forces");
+    }
+    BranchBase base;
+    base.forceGrid = forceGrid(refForce.back());
+    std::vector<double> dyno = curveVelocities(refVel, refForce, base.forceGrid);
+    const std::vector<double> refBleed =
+        bleedVelocities(refBleedVel, refBleedForce, base.forceGrid);
+    // The shim stack passes what the reference damper flows beyond its own bleed.
+    for (std::size_t i = 0; i < dyno.size(); ++i) dyno[i] -= refBleed[i];
+    base.shimVelocity = correction(std::move(dyno));
+    return base;
+}
+
+Branch synthesizeFromBase(const BranchBase& base, const std::vector<double>& selBleedVel,
+                          const std::vector<double>& selBleedForce, double slopefactor) {
+    const std::vector<double> selBleed =
+        bleedVelocities(selBleedVel, selBleedForce, base.forceGrid);
+    Branch branch;
+    branch.forceGrid = base.forceGrid;
+    branch.velocity.resize(base.shimVelocity.size());
+    for (std::size_t i = 0; i < branch.velocity.size(); ++i) {
+        branch.velocity[i] = (base.shimVelocity[i] + selBleed[i]) / slopefactor;
+    }
+    return branch;
+}
+
+Branch synthesizeBranch(const std::vector<double>& refVel, const std::vector<double>& refForce,
+                        const std::vector<double>& refBleedVel,
+                        const std::vector<double>& refBleedForce,
+                        const std::vector<double>& selBleedVel,
+                        const std::vector<double>& selBleedForce, double slopefactor) {
+    return synthesizeFromBase(makeBranchBase(refVel, refForce, refBleedVel, refBleedForce),
+                              selBleedVel, selBleedForce, slopefactor);
+}
+
+std::vector<double> displayVelocity(const std::vector<double>& v, double sitousVel, double scale,
+                                    double motionratio) {
+    std::vector<double> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = ((v[i] * sitousVel) / scale) * motionratio;
+    return out;
+}
+
+std::vector<double> displayForce(const std::vector<double>& f, double scale, double sitousForce,
+                                 double gasforce, double motionratio) {
+    std::vector<double> out(f.size());
+    const double gas = gasforce / sitousForce;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        out[i] = ((f[i] * scale) / sitousForce + gas) / motionratio;
+    }
+    return out;
+}
+
+std::optional<double> firstSampleAbove(const std::vector<double>& velocity,
+                                       const std::vector<double>& force, double v) {
+    if (velocity.size() != force.size()) {
+        throw std::invalid_argument("A curve needs one force per velocity, got " +
+                                    std::to_string(velocity.size()) + " velocities and " +
+                                    std::to_string(force.size()) + " forces");
+    }
+    for (std::size_t i = 0; i < velocity.size(); ++i) {
+        if (velocity[i] > v) return force[i];
+    }
+    return std::nullopt;
+}
+
+}  // namespace kelmodex::model
