@@ -18,6 +18,7 @@ namespace kelmodex::model {
 
 namespace {
 
+using core::Row;
 using core::State;
 
 // A pop-up's position and selected text, read from the current window.
