@@ -14,7 +14,8 @@ namespace kelmodex::datafile {
 using NamedValues = std::vector<std::pair<std::string, Value>>;
 
 // The file name as given, or with ".mat" added when the name has no
-// extension and only the completed name exists.
+// extension and only the completed name exists. When neither exists, the
+// completed name, so that the read error names a concrete file.
 std::filesystem::path locateDataFile(const std::filesystem::path& name);
 
 // Reads the variables of the file whose names are on loadList; names the file

@@ -1,0 +1,242 @@
+// Level 5 MAT-files through matio: reading by a load list, writing a whole file.
+#include "platform/datafile/matfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "platform/datafile/matfile_internal.h"
+#include "platform/error.h"
+
+namespace kelmodex::datafile {
+
+namespace fs = std::filesystem;
+
+namespace detail {
+
+namespace {
+
+// matio gives its reasons only to a log hook; keep the last one for our messages.
+thread_local std::string matioMessage;
+
+void captureMatioLog(int level, char* message) {
+    if ((level & (MATIO_LOG_LEVEL_ERROR | MATIO_LOG_LEVEL_CRITICAL | MATIO_LOG_LEVEL_WARNING)) &&
+        message != nullptr) {
+        matioMessage = message;
+    }
+}
+
+}  // namespace
+
+void startMatio() {
+    static std::once_flag once;
+    std::call_once(once, [] { Mat_LogInitFunc("kelmodex", captureMatioLog); });
+    matioMessage.clear();
+}
+
+std::string matioReason() {
+    std::string r = matioMessage.empty() ? "" : " (" + matioMessage + ")";
+    matioMessage.clear();
+    return r;
+}
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+bool isValidName(const std::string& s) {
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+    for (char c : s) {
+        if (!alpha(c) && !digit(c) && c != '_') return false;
+    }
+    return true;
+}
+
+const char* const kNameRule = "letters, digits and '_', starting with a letter, at most 63 long";
+
+[[noreturn]] void damaged(const fs::path& file, const std::string& why) {
+    throw Error("Cannot read data file " + quoted(file) + ": " + why);
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+
+std::map<std::string, Value> readFile(const fs::path& file, const std::set<std::string>* wanted) {
+    startMatio();
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        throw Error("Cannot open data file " + quoted(file) + ": file not found");
+    }
+    if (fs::is_directory(file, ec)) {
+        throw Error("Cannot open data file " + quoted(file) + ": it is a folder");
+    }
+    const std::optional<std::size_t> expected = checkFileLayout(file);
+    MatPtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
+    if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
+
+    // One pass in file order: looking variables up by name would make matio
+    // scan (and inflate) the file from its start for every name.
+    std::map<std::string, Value> result;
+    auto take = [&](const std::string& name) {
+        return !name.empty() && !result.count(name) && (!wanted || wanted->count(name));
+    };
+    for (std::size_t k = 0; !expected || k < *expected; ++k) {
+        VarPtr v(Mat_VarReadNext(mat.get()));
+        if (v) {
+            const std::string name = v->name ? v->name : "";
+            if (take(name)) result.emplace(name, fromMatVar(v.get(), name, file));
+            continue;
+        }
+        if (!expected) break;  // a 7.3 file: matio does not tell an end from a failure
+        // Variable k could not be read: find its name, and pass over it if unlisted.
+        const std::string reason = matioReason();
+        std::string name;
+        Mat_Rewind(mat.get());
+        for (std::size_t i = 0; i <= k; ++i) {
+            VarPtr info(Mat_VarReadNextInfo(mat.get()));
+            if (!info) {
+                damaged(file, "variable " + std::to_string(i + 1) + " of " +
+                                  std::to_string(*expected) + " is damaged" + reason);
+            }
+            name = info->name ? info->name : "";
+        }
+        if (take(name)) {
+            throw Error("Cannot read variable '" + name + "' of data file " + quoted(file) +
+                        ": its data are damaged" + reason);
+        }
+    }
+    return result;
+}
+
+// A new file beside the target, removed again unless it was renamed over it.
+class TempFile {
+  public:
+    explicit TempFile(const fs::path& target) {
+        static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        std::mt19937 random{std::random_device{}()};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string suffix = ".tmp-";
+            for (int i = 0; i < 6; ++i) suffix += kDigits[random() % 36];
+            fs::path candidate = target;
+            candidate += suffix;
+            // O_EXCL: never reuse a file that someone else made; 0666 follows the umask.
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path_ = candidate;
+                return;
+            }
+            if (errno != EEXIST) {
+                throw Error("Cannot write data file " + quoted(target) + ": " +
+                            std::strerror(errno));
+            }
+        }
+        throw Error("Cannot write data file " + quoted(target) + ": no free temporary name");
+    }
+    ~TempFile() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove(path_, ec);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+    void renameTo(const fs::path& target) {
+        std::error_code ec;
+        fs::rename(path_, target, ec);
+        if (ec) throw Error("Cannot write data file " + quoted(target) + ": " + ec.message());
+        path_.clear();
+    }
+
+  private:
+    fs::path path_;
+};
+
+}  // namespace
+
+fs::path locateDataFile(const fs::path& name) {
+    std::error_code ec;
+    if (!name.has_extension() && !fs::is_regular_file(name, ec)) {
+        fs::path completed = name;
+        completed += ".mat";
+        if (fs::is_regular_file(completed, ec) || !fs::exists(name, ec)) return completed;
+    }
+    return name;
+}
+
+std::map<std::string, Value> readVariables(const fs::path& file,
+                                           const std::vector<std::string>& loadList) {
+    const std::set<std::string> wanted(loadList.begin(), loadList.end());
+    return readFile(file, &wanted);
+}
+
+std::map<std::string, Value> readAllVariables(const fs::path& file) {
+    return readFile(file, nullptr);
+}
+
+void writeVariables(const fs::path& file, const NamedValues& variables) {
+    startMatio();
+    // Every value is converted before the file is touched: a value that cannot be
+    // stored fails without leaving anything behind.
+    std::vector<VarPtr> vars;
+    std::set<std::string> seen;
+    for (const auto& [name, value] : variables) {
+        if (!isValidName(name)) {
+            throw Error("Cannot write data file " + quoted(file) + ": '" + name +
+                        "' is not a valid variable name (" + kNameRule + ")");
+        }
+        if (!seen.insert(name).second) {
+            throw Error("Cannot write data file " + quoted(file) + ": variable '" + name +
+                        "' is given twice");
+        }
+        vars.push_back(toMatVar(name.c_str(), value, name, file));
+    }
+
+    std::error_code ec;
+    fs::path target = file;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        target = fs::canonical(file, ec);  // replace what the link points to, not the link
+        if (ec) target = file;
+    }
+    if (fs::is_directory(target, ec)) {
+        throw Error("Cannot write data file " + quoted(file) + ": it is a folder");
+    }
+    TempFile temp(target);
+    {
+        MatPtr mat(Mat_CreateVer(temp.path().string().c_str(), nullptr, MAT_FT_MAT5));
+        if (!mat) {
+            throw Error("Cannot write data file " + quoted(file) + ": it could not be created" +
+                        matioReason());
+        }
+        for (const auto& v : vars) {
+            if (Mat_VarWrite(mat.get(), v.get(), MAT_COMPRESSION_NONE) != 0) {
+                throw Error("Cannot write variable '" + std::string(v->name) + "' to data file " +
+                            quoted(file) + matioReason());
+            }
+        }
+        if (Mat_Close(mat.release()) != 0) {
+            throw Error("Cannot write data file " + quoted(file) + ": it could not be completed" +
+                        matioReason());
+        }
+    }
+    // matio does not check every write; a short file (disk full) shows in its layout.
+    try {
+        if (checkFileLayout(temp.path()) != vars.size()) throw Error("");
+    } catch (const Error&) {
+        throw Error("Cannot write data file " + quoted(file) +
+                    ": the new file came out incomplete");
+    }
+    temp.renameTo(target);
+}
+
+}  // namespace kelmodex::datafile
