@@ -9,6 +9,7 @@
 #include "model/synthesis.h"
 #include "platform/error.h"
 #include "plot/chart.h"
+#include "plot/plotfunctionmk2.h"
 
 namespace kelmodex {
 namespace {
