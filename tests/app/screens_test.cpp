@@ -1,0 +1,83 @@
+// Renders the program's windows as a user sees them: the main window, and
+// the comparison chart with four overlays in US and in SI units. The PNGs go
+// to $KELMODEX_SHOT_DIR when it is set, else to a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/kelmodex_interface_v22.h"
+#include "core/kelmodex_processor.h"
+#include "platform/qt/qtview.h"
+#include "plot/plotfunctionmk2.h"
+
+namespace kelmodex {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path shotDir() {
+    const char* dir = std::getenv("KELMODEX_SHOT_DIR");
+    fs::path p = dir ? fs::path(dir) : fs::temp_directory_path() / "kelmodex-shots";
+    fs::create_directories(p);
+    return p;
+}
+
+TEST(Screens, MainWindowAndComparisonChartWithFourOverlays) {
+    int argc = 1;
+    char name[] = "screens";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+
+    graphics::ScriptedServices scripted;
+    core::App app;
+    app.services = &scripted;
+    app.workingDirectoryOverride = fs::path(KELMODEX_SOURCE_DATA);
+    core::installHandlers(app);
+    core::kelmodex_interface_v22(app);
+    qtui::QtView view(app.gfx);
+    view.sync();
+    const fs::path dir = shotDir();
+    ASSERT_TRUE(view.savePng(1, (dir / "main_window.png").string()));
+    ASSERT_TRUE(view.savePng(2, (dir / "comparison_empty.png").string()));
+
+    struct Setup {
+        double valve, lsc, hsc, lsr, hsr;
+    };
+    // Item numbers: a soft and a stiff degressive stack, two linear stacks,
+    // with different clicks.
+    for (const Setup& s : {Setup{1, 21, 31, 21, 31}, Setup{4, 11, 21, 15, 25},
+                           Setup{9, 31, 41, 26, 36}, Setup{16, 6, 11, 11, 16}}) {
+        app.gfx.selectFigure(1);
+        app.gfx.findControl("CompressionValve")->value = s.valve;
+        app.gfx.findControl("ReboundValve")->value = s.valve;
+        app.gfx.findControl("LSC")->value = s.lsc;
+        app.gfx.findControl("HSC")->value = s.hsc;
+        app.gfx.findControl("LSR")->value = s.lsr;
+        app.gfx.findControl("HSR")->value = s.hsr;
+        core::kelmodex_processor(app, "view");
+    }
+    ASSERT_EQ(app.state.counter, 5);
+    view.sync();
+    const fs::path us = dir / "comparison_us.png";
+    ASSERT_TRUE(view.savePng(2, us.string()));
+    EXPECT_GT(fs::file_size(us), 10000u);
+
+    // SI units with the limits converted as the Metric button does.
+    app.gfx.selectFigure(1);
+    app.gfx.findControl("SIUnits")->value = 1;
+    app.gfx.findControl("USUnits")->value = 0;
+    app.gfx.findControl("xmax")->string = "0.254";
+    app.gfx.findControl("ymin")->string = "-2227";
+    app.gfx.findControl("ymax")->string = "2227";
+    plot::redrawChart(app);
+    view.sync();
+    const fs::path si = dir / "comparison_si.png";
+    ASSERT_TRUE(view.savePng(2, si.string()));
+    EXPECT_GT(fs::file_size(si), 10000u);
+}
+
+}  // namespace
+}  // namespace kelmodex
