@@ -1,0 +1,303 @@
+// Axes as QCustomPlot charts: the plot box is pinned to the axes position by
+// fixed margins, and the widget grows outward by those margins. Lines are
+// QCPCurves so that points keep their order (rebound runs backward in x).
+#include "platform/qt/chartwidget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/qt/qtstyle.h"
+
+namespace kelmodex::qtui {
+
+using graphics::Axes;
+using graphics::Line;
+using graphics::LineStyle;
+
+namespace {
+
+bool sameLine(const Line& a, const Line& b) {
+    return a.color == b.color && a.style == b.style && a.marker == b.marker &&
+           a.markerFace == b.markerFace && a.markerEdge == b.markerEdge && a.width == b.width &&
+           a.x == b.x && a.y == b.y;
+}
+
+bool sameText(const graphics::TextItem& a, const graphics::TextItem& b) {
+    return a.x == b.x && a.y == b.y && a.string == b.string && a.font == b.font &&
+           a.color == b.color && a.visible == b.visible;
+}
+
+bool sameLabel(const graphics::Label& a, const graphics::Label& b) {
+    return a.text == b.text && a.font == b.font && a.visible == b.visible;
+}
+
+bool sameImage(const std::optional<graphics::Image>& a, const std::optional<graphics::Image>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->rows == b->rows && a->cols == b->cols && a->pixels == b->pixels);
+}
+
+// Round outward to a tick step, as a chart's automatic limits do.
+QCPRange niceRange(double lo, double hi) {
+    if (!(lo <= hi)) return QCPRange(0, 1);
+    if (lo == hi) return QCPRange(lo - 1, hi + 1);
+    const double raw = (hi - lo) / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double n = raw / magnitude;
+    const double step = (n < 1.5 ? 1 : n < 3 ? 2 : n < 7 ? 5 : 10) * magnitude;
+    return QCPRange(std::floor(lo / step) * step, std::ceil(hi / step) * step);
+}
+
+// Automatic limits: rounded around the lines, tight around an image.
+void autoRanges(const Axes& a, QCPRange& x, QCPRange& y) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
+    for (const Line& line : a.lines) {
+        for (std::size_t i = 0; i < line.x.size(); ++i) {
+            if (!std::isfinite(line.x[i]) || !std::isfinite(line.y[i])) continue;
+            x0 = std::min(x0, line.x[i]);
+            x1 = std::max(x1, line.x[i]);
+            y0 = std::min(y0, line.y[i]);
+            y1 = std::max(y1, line.y[i]);
+        }
+    }
+    const bool hasLines = x0 <= x1;
+    x = hasLines ? niceRange(x0, x1) : QCPRange(0, 1);
+    y = hasLines ? niceRange(y0, y1) : QCPRange(0, 1);
+    if (a.image && a.image->rows > 0 && a.image->cols > 0) {
+        const QCPRange ix(0.5, a.image->cols + 0.5), iy(0.5, a.image->rows + 0.5);
+        x = hasLines ? QCPRange(std::min(x.lower, ix.lower), std::max(x.upper, ix.upper)) : ix;
+        y = hasLines ? QCPRange(std::min(y.lower, iy.lower), std::max(y.upper, iy.upper)) : iy;
+    }
+}
+
+// Dash patterns in pixels, divided by the pen width as Qt expects.
+QPen linePen(const Line& line) {
+    const double width = std::max(1.0, line.width * kPixelsPerPoint);
+    QPen pen(toQColor(line.color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QList<qreal> dashes;
+    switch (line.style) {
+        case LineStyle::Solid:
+            return pen;
+        case LineStyle::None:
+            return QPen(Qt::NoPen);
+        case LineStyle::Dashed:
+            dashes = {7, 4};
+            break;
+        case LineStyle::DashDot:
+            dashes = {7, 3, 2, 3};
+            break;
+        case LineStyle::Dotted:
+            dashes = {2, 3};
+            break;
+    }
+    for (qreal& d : dashes) d /= width;
+    pen.setDashPattern(dashes);
+    return pen;
+}
+
+}  // namespace
+
+bool sameAxes(const Axes& a, const Axes& b) {
+    auto sameLines = [](const std::vector<Line>& p, const std::vector<Line>& q) {
+        return std::equal(p.begin(), p.end(), q.begin(), q.end(), sameLine);
+    };
+    auto sameTexts = [](const auto& p, const auto& q) {
+        return std::equal(p.begin(), p.end(), q.begin(), q.end(), sameText);
+    };
+    return a.position == b.position && a.units == b.units && a.visible == b.visible &&
+           a.grid == b.grid && a.box == b.box && a.xlim == b.xlim && a.ylim == b.ylim &&
+           a.yReversed == b.yReversed && a.background == b.background &&
+           a.axisColor == b.axisColor && a.tickFont == b.tickFont && sameLabel(a.title, b.title) &&
+           sameLabel(a.xlabel, b.xlabel) && sameLabel(a.ylabel, b.ylabel) &&
+           sameLines(a.lines, b.lines) && sameTexts(a.texts, b.texts) &&
+           sameImage(a.image, b.image);
+}
+
+ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent) {
+    // The figure shows around the plot box (and through a hidden axes):
+    // QCustomPlot declares itself opaque, which would leave garbage there.
+    setBackground(QBrush(Qt::NoBrush));
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_NoSystemBackground, false);
+    setPlottingHint(QCP::phFastPolylines, true);
+    setPlottingHint(QCP::phCacheLabels, true);
+    setNoAntialiasingOnDrag(true);
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    setLocale(numbers);
+    axisRect()->setMinimumMargins(QMargins(0, 0, 0, 0));
+    // The box's top and right axes follow the data axes.
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), xAxis2,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
+    connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), yAxis2,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
+    connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
+        if (zoom_ && isAxesVisible()) restoreLimits();
+    });
+}
+
+bool ChartWidget::showAxes(const Axes& axes, bool zoom, QSize areaSize) {
+    if (shown_ && zoom == zoom_ && areaSize == area_ && sameAxes(*shown_, axes)) return false;
+    rebuild(axes, zoom, areaSize);
+    return true;
+}
+
+QRect ChartWidget::plotBox() const {
+    return axisRect()->rect().translated(pos());
+}
+
+void ChartWidget::rebuild(const Axes& a, bool zoom, QSize area) {
+    clearPlottables();
+    clearItems();
+    styleAxes(a);
+    placeBox(a, area);
+    addContent(a);
+    setSelectionRectMode(zoom && a.visible ? QCP::srmZoom : QCP::srmNone);
+    // A hidden axes only shows its content and lets clicks reach what lies below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !a.visible);
+    shown_ = a;
+    zoom_ = zoom;
+    area_ = area;
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartWidget::styleAxes(const Axes& a) {
+    const QColor color = toQColor(a.axisColor);
+    const QFont tickFont = toQFont(a.tickFont);
+    for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
+        axis->setBasePen(QPen(color, 1));
+        axis->setTickPen(QPen(color, 1));
+        axis->setSubTicks(false);
+        axis->setTickLengthIn(4);
+        axis->setTickLengthOut(0);
+        axis->setTickLabelFont(tickFont);
+        axis->setTickLabelColor(color);
+        axis->setLabelColor(color);
+        axis->setTickLabels(false);
+        axis->setLabel(QString());
+        axis->grid()->setVisible(false);
+        axis->grid()->setSubGridVisible(false);
+        axis->grid()->setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+        axis->grid()->setZeroLinePen(Qt::NoPen);
+    }
+    yAxis->setRangeReversed(a.yReversed);
+    yAxis2->setRangeReversed(a.yReversed);
+
+    auto setLabel = [](QCPAxis* axis, const graphics::Label& label) {
+        axis->setLabel(label.visible ? toQString(label.text) : QString());
+        axis->setLabelFont(toQFont(label.font));
+    };
+    const bool hasTitle = a.title.visible && !a.title.text.empty();
+    xAxis->setVisible(a.visible);
+    yAxis->setVisible(a.visible);
+    xAxis->setTickLabels(true);
+    yAxis->setTickLabels(true);
+    setLabel(xAxis, a.xlabel);
+    setLabel(yAxis, a.ylabel);
+    // The title is the top axis's label, so that it too sits outside the box.
+    xAxis2->setVisible(a.visible && (a.box || hasTitle));
+    xAxis2->setTicks(a.box);
+    xAxis2->setBasePen(a.box ? QPen(color, 1) : QPen(Qt::NoPen));
+    setLabel(xAxis2, a.title);
+    yAxis2->setVisible(a.visible && a.box);
+    xAxis->grid()->setVisible(a.visible && a.grid);
+    yAxis->grid()->setVisible(a.visible && a.grid);
+    axisRect()->setBackground(a.visible ? QBrush(toQColor(a.background)) : QBrush(Qt::NoBrush));
+
+    QCPRange x, y;
+    autoRanges(a, x, y);
+    if (a.xlim) x = QCPRange(a.xlim->min, a.xlim->max);
+    if (a.ylim) y = QCPRange(a.ylim->min, a.ylim->max);
+    homeX_ = x;
+    homeY_ = y;
+    xAxis->setRange(x);
+    yAxis->setRange(y);
+}
+
+void ChartWidget::placeBox(const Axes& a, QSize area) {
+    const QRect box = toQRect(placeInArea(a.position, a.units, area.width(), area.height()));
+    QMargins margins;
+    if (a.visible) {
+        // Let QCustomPlot measure what the labels need (it does not depend on
+        // the box size), then freeze that.
+        axisRect()->setAutoMargins(QCP::msAll);
+        plotLayout()->update(QCPLayoutElement::upPreparation);
+        plotLayout()->update(QCPLayoutElement::upMargins);
+        margins = axisRect()->margins();
+        // The end tick labels stand half outside the box.
+        const QFontMetrics fm(xAxis->tickLabelFont());
+        margins += QMargins(4, fm.height() / 2 + 2, fm.horizontalAdvance("-00000") / 2 + 4, 2);
+    } else {
+        // Hidden: cover the window, so texts beside the box still show.
+        const QRect outer = QRect(QPoint(0, 0), area).united(box);
+        margins = QMargins(box.left() - outer.left(), box.top() - outer.top(),
+                           outer.right() - box.right(), outer.bottom() - box.bottom());
+    }
+    axisRect()->setAutoMargins(QCP::msNone);
+    axisRect()->setMargins(margins);
+    setGeometry(box.marginsAdded(margins));
+    setViewport(rect());
+    plotLayout()->setOuterRect(rect());
+    plotLayout()->update(QCPLayoutElement::upLayout);
+}
+
+void ChartWidget::addContent(const Axes& a) {
+    if (a.image && a.image->rows > 0 && a.image->cols > 0) {
+        const graphics::Image& img = *a.image;
+        QImage picture(static_cast<int>(img.cols), static_cast<int>(img.rows),
+                       QImage::Format_RGB32);
+        for (std::size_t r = 0; r < img.rows; ++r) {
+            for (std::size_t c = 0; c < img.cols; ++c) {
+                picture.setPixel(static_cast<int>(c), static_cast<int>(r),
+                                 toQColor(img.at(r, c)).rgb());
+            }
+        }
+        auto* item = new QCPItemPixmap(this);
+        item->setLayer("grid");  // under the lines
+        item->setPixmap(QPixmap::fromImage(picture));
+        item->setScaled(true, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        item->setPen(Qt::NoPen);
+        item->setSelectable(false);
+        // Row r covers y = r+0.5 .. r+1.5: a reversed axes shows row 0 on top.
+        item->topLeft->setCoords(0.5, 0.5);
+        item->bottomRight->setCoords(img.cols + 0.5, img.rows + 0.5);
+    }
+    for (const Line& line : a.lines) {
+        auto* curve = new QCPCurve(xAxis, yAxis);
+        curve->setData(QVector<double>(line.x.begin(), line.x.end()),
+                       QVector<double>(line.y.begin(), line.y.end()));
+        curve->setPen(linePen(line));
+        curve->setLineStyle(line.style == LineStyle::None ? QCPCurve::lsNone : QCPCurve::lsLine);
+        if (line.marker == graphics::Marker::Square) {
+            curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare,
+                                                   QPen(toQColor(line.markerEdge), 1),
+                                                   QBrush(toQColor(line.markerFace)), 6));
+        }
+        curve->setSelectable(QCP::stNone);
+    }
+    for (const graphics::TextItem& t : a.texts) {
+        if (!t.visible) continue;
+        auto* item = new QCPItemText(this);
+        item->position->setType(QCPItemPosition::ptPlotCoords);
+        item->position->setCoords(t.x, t.y);
+        item->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        item->setText(toQString(t.string));
+        item->setFont(toQFont(t.font));
+        item->setColor(toQColor(t.color));
+        item->setPadding(QMargins());
+        // Chart texts vanish outside the limits; texts of a hidden axes (a
+        // legend beside the chart) may run past its box.
+        item->setClipToAxisRect(a.visible);
+        item->setSelectable(false);
+    }
+}
+
+void ChartWidget::restoreLimits() {
+    xAxis->setRange(homeX_);
+    yAxis->setRange(homeY_);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+}  // namespace kelmodex::qtui

@@ -1,0 +1,61 @@
+// File dialogs, the error message box and waiting.
+#include "platform/qt/dialogs.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace kelmodex::qtui {
+
+void splitPattern(const std::string& pattern, std::string& folder, std::string& filter) {
+    const std::filesystem::path p(pattern);
+    folder = p.parent_path().string();
+    std::string name = p.filename().string();
+    filter = name.empty() ? std::string(1, '*') : std::move(name);
+}
+
+graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
+                                const std::string& title, QWidget* parent) {
+    std::string folder, filter;
+    splitPattern(pattern, folder, filter);
+    const QString start = folder.empty() ? QDir::currentPath() : QString::fromStdString(folder);
+    const QString filterText = QString::fromStdString(filter);
+    const QString caption = QString::fromStdString(title);
+    const QString chosen = kind == FileDialogKind::Open
+                               ? QFileDialog::getOpenFileName(parent, caption, start, filterText)
+                               : QFileDialog::getSaveFileName(parent, caption, start, filterText);
+    graphics::FileChoice choice;
+    if (chosen.isEmpty()) return choice;  // cancelled
+    const QFileInfo info(chosen);
+    choice.cancelled = false;
+    choice.file = info.fileName().toStdString();
+    QString chosenFolder = QDir::toNativeSeparators(info.absolutePath());
+    if (!chosenFolder.endsWith(QDir::separator())) chosenFolder += QDir::separator();
+    choice.folder = chosenFolder.toStdString();
+    return choice;
+}
+
+void showErrorBox(const std::string& message) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "kelmodex", QString::fromStdString(message),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void waitProcessingEvents(double seconds) {
+    if (!(seconds > 0)) return;
+    QEventLoop loop;
+    const double ms = std::min(seconds * 1000, 2.0e9);  // a timer takes an int
+    QTimer::singleShot(static_cast<int>(std::lround(ms)), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace kelmodex::qtui

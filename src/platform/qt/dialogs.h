@@ -1,0 +1,24 @@
+// File dialogs, the error message box and waiting, for the Qt services.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "platform/graphics/services.h"
+
+namespace kelmodex::qtui {
+
+enum class FileDialogKind { Open, Save };
+
+// pattern is a folder followed by a file pattern ("/home/u/data/*.txt"): the
+// dialog opens in that folder showing matching files.
+graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
+                                const std::string& title, QWidget* parent);
+// Splits a pattern into its folder (empty: the working folder) and file pattern.
+void splitPattern(const std::string& pattern, std::string& folder, std::string& filter);
+// A warning box titled "kelmodex" that does not block and deletes itself.
+void showErrorBox(const std::string& message);
+// Sleeps while the event loop keeps running.
+void waitProcessingEvents(double seconds);
+
+}  // namespace kelmodex::qtui

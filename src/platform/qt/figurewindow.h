@@ -1,0 +1,46 @@
+// A figure as a top-level window holding its controls and charts.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "platform/qt/chartwidget.h"
+#include "platform/qt/controlview.h"
+#include "platform/qt/geometry.h"
+#include "platform/qt/viewhost.h"
+
+namespace kelmodex::qtui {
+
+class FigureWindow : public QWidget {
+  public:
+    FigureWindow(int number, ViewHost& host);
+    ~FigureWindow() override;
+
+    int number() const { return number_; }
+    // Brings the window and its children in line with the model's figure.
+    void showFigure(const graphics::Figure& figure);
+    // The children's widgets, back to front; charts are ChartWidgets.
+    std::vector<QWidget*> childWidgets() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void placeOnScreen(const graphics::Figure& f);
+    void updateChildren(const graphics::Figure& f);
+
+    int number_;
+    ViewHost& host_;
+    std::optional<graphics::Figure> shown_;
+    PixelRect placed_{-1, -1, -1, -1};
+    std::map<graphics::ObjectId, std::unique_ptr<ControlView>> controls_;
+    std::map<graphics::ObjectId, ChartWidget*> charts_;
+    std::vector<graphics::ObjectId> order_;  // children as last stacked
+};
+
+}  // namespace kelmodex::qtui
