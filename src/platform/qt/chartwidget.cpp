@@ -17,6 +17,10 @@ using graphics::LineStyle;
 
 namespace {
 
+// QCustomPlot's own paddings between axis, tick labels and axis label.
+constexpr int kLabelPadding = 5;
+constexpr int kTickLabelPadding = 5;
+
 bool sameLine(const Line& a, const Line& b) {
     return a.color == b.color && a.style == b.style && a.marker == b.marker &&
            a.markerFace == b.markerFace && a.markerEdge == b.markerEdge && a.width == b.width &&
@@ -223,9 +227,21 @@ void ChartWidget::placeBox(const Axes& a, QSize area) {
         // Let QCustomPlot measure what the labels need (it does not depend on
         // the box size), then freeze that.
         axisRect()->setAutoMargins(QCP::msAll);
+        yAxis->setLabelPadding(kLabelPadding);
+        yAxis->setTickLabelPadding(kTickLabelPadding);
         plotLayout()->update(QCPLayoutElement::upPreparation);
         plotLayout()->update(QCPLayoutElement::upMargins);
         margins = axisRect()->margins();
+        // Wide force ticks ("-2000") would push the force label out of the
+        // window: move the label in towards the ticks instead.
+        const int overflow = margins.left() + 4 - box.left();
+        if (overflow > 0 && !yAxis->label().isEmpty()) {
+            yAxis->setLabelPadding(std::max(0, kLabelPadding - overflow));
+            yAxis->setTickLabelPadding(
+                std::max(1, kTickLabelPadding - std::max(0, overflow - kLabelPadding)));
+            plotLayout()->update(QCPLayoutElement::upMargins);
+            margins = axisRect()->margins();
+        }
         // The end tick labels stand half outside the box.
         const QFontMetrics fm(xAxis->tickLabelFont());
         margins += QMargins(4, fm.height() / 2 + 2, fm.horizontalAdvance("-00000") / 2 + 4, 2);
