@@ -128,7 +128,8 @@ TEST(ValvingData, FileLayoutIsWhatTheProgramIndexes) {
     EXPECT_EQ(row.cols, 51u);
     EXPECT_EQ(row.fieldNames, std::vector<std::string>{"data"});
     EXPECT_EQ(row.field(50, "data").numbers().rows, 1u);
-    const Value& bleedvel = bleedVariables(generated())[0].second;
+    const auto bleed = bleedVariables(generated());
+    const Value& bleedvel = bleed[0].second;
     EXPECT_EQ(bleedvel.structs().cols, 40u);
 }
 
