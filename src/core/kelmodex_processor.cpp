@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/error.h"
-#include "platform/text/textutil.h"
+#include "core/controls.h"
 
 namespace kelmodex::core {
 
@@ -58,32 +58,16 @@ std::string dataDirectoryText(const std::string& folder) {
     return folder + sep + "data" + sep;
 }
 
-namespace {
-
-std::optional<double> limitFromBox(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* box = g.findControl(tag);
-    if (!box) return std::nullopt;
-    return text::toNumber(box->string);
-}
-
-std::optional<double> valueOf(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
-    if (!c) return std::nullopt;
-    return c->value;
-}
-
-}  // namespace
-
 void kelmodex_processor(App& app, const std::string& action) {
     State& s = app.state;
     s.path = workingDirectoryText(app);
     s.directory = dataDirectoryText(s.path);
-    s.xmin = limitFromBox(app.gfx, "xmin");
-    s.xmax = limitFromBox(app.gfx, "xmax");
-    s.ymin = limitFromBox(app.gfx, "ymin");
-    s.ymax = limitFromBox(app.gfx, "ymax");
-    s.siunits = valueOf(app.gfx, "SIUnits");
-    s.usunits = valueOf(app.gfx, "USUnits");
+    s.xmin = numberInBox(app.gfx, "xmin");
+    s.xmax = numberInBox(app.gfx, "xmax");
+    s.ymin = numberInBox(app.gfx, "ymin");
+    s.ymax = numberInBox(app.gfx, "ymax");
+    s.siunits = controlValue(app.gfx, "SIUnits");
+    s.usunits = controlValue(app.gfx, "USUnits");
 
     if (const Handler* handler = app.actions.match(action)) (*handler)(app);
 }

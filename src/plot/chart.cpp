@@ -1,6 +1,7 @@
 // Chart helpers: colours, texts and limits of the comparison chart.
 #include "plot/chart.h"
 
+#include "core/controls.h"
 #include "platform/error.h"
 
 namespace kelmodex::plot {
@@ -70,9 +71,8 @@ void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
     g.setLimits({l.xmin, l.xmax}, {l.ymin, l.ymax});
 }
 
-double controlValue(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
-    return c ? c->value : 0.0;
+bool isTicked(graphics::Graphics& g, const std::string& tag) {
+    return core::controlValue(g, tag) == 1;
 }
 
 }  // namespace kelmodex::plot

@@ -33,7 +33,8 @@ void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
                  const std::optional<double>& xmax, const std::optional<double>& ymin,
                  const std::optional<double>& ymax);
 
-// "Value" of a control of the current window, 0 when it is missing.
-double controlValue(graphics::Graphics& g, const std::string& tag);
+// Whether the check box or radio button tagged tag in the current window is
+// ticked (Value 1); a missing control is not.
+bool isTicked(graphics::Graphics& g, const std::string& tag);
 
 }  // namespace kelmodex::plot

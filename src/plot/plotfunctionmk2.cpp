@@ -6,18 +6,13 @@
 
 #include "model/synthesis.h"
 #include "platform/error.h"
-#include "platform/text/textutil.h"
+#include "core/controls.h"
 #include "plot/chart.h"
 #include "plot/heldcurves.h"
 
 namespace kelmodex::plot {
 
 namespace {
-
-std::optional<double> boxNumber(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
-    return c ? text::toNumber(c->string) : std::nullopt;
-}
 
 // The recording is drawn as stored: force less its zero offset (the force of
 // the last sample at velocity 0 or below) against the speed. Without such a
@@ -59,13 +54,13 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
 
     // What the main window asks for at this moment.
     g.selectFigure(1);
-    const bool si = controlValue(g, "SIUnits") == 1;
-    const bool holdimport = controlValue(g, "holdimport") == 1;
-    const bool holdroehrig = controlValue(g, "holdroehrig") == 1;
-    const auto xmin = boxNumber(g, "xmin");
-    const auto xmax = boxNumber(g, "xmax");
-    const auto ymin = boxNumber(g, "ymin");
-    const auto ymax = boxNumber(g, "ymax");
+    const bool si = isTicked(g, "SIUnits");
+    const bool holdimport = isTicked(g, "holdimport");
+    const bool holdroehrig = isTicked(g, "holdroehrig");
+    const auto xmin = core::numberInBox(g, "xmin");
+    const auto xmax = core::numberInBox(g, "xmax");
+    const auto ymin = core::numberInBox(g, "ymin");
+    const auto ymax = core::numberInBox(g, "ymax");
     const model::UnitFactors units = model::unitFactors(si);
 
     g.selectFigure(2);

@@ -15,6 +15,7 @@
 #include "model/datacheck.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
+#include "windows/resources.h"
 
 namespace fs = std::filesystem;
 using kelmodex::Error;
@@ -122,23 +123,6 @@ int curve(const std::vector<std::string>& args) {
     return 0;
 }
 
-std::vector<std::string> itemList(const std::map<std::string, kelmodex::datafile::Value>& vars,
-                                  const std::string& name, const std::string& file) {
-    auto it = vars.find(name);
-    if (it == vars.end()) throw Error("'" + file + "' has no item list '" + name + "'");
-    const auto& v = it->second;
-    std::vector<std::string> out;
-    if (v.isText()) return {v.text()};
-    if (!v.isCells()) throw Error("item list '" + name + "' in '" + file + "' is not a list of texts");
-    for (const auto& cell : v.cells().cells) {
-        if (!cell.isText()) {
-            throw Error("item list '" + name + "' in '" + file + "' holds a " + cell.kindName());
-        }
-        out.push_back(cell.text());
-    }
-    return out;
-}
-
 int checkData(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError("check-data takes one folder (see kelmodex-cli --help)");
     const fs::path dir = args[0];
@@ -170,13 +154,13 @@ int checkData(const std::vector<std::string>& args) {
         toBleedTable(need(bleed, "bleedforce", bleedFile), "bleedforce", bleedFile.string());
 
     kelmodex::model::ItemLists items;
-    const std::string uiName = interfaceFile.string();
-    items.hsc = itemList(ui, "mat2", uiName);
-    items.lsc = itemList(ui, "mat3", uiName);
-    items.lsr = itemList(ui, "mat4", uiName);
-    items.hsr = itemList(ui, "mat5", uiName);
-    items.compressionValves = itemList(ui, "mat14", uiName);
-    items.reboundValves = itemList(ui, "mat15", uiName);
+    const kelmodex::windows::ResourceReader lists("'" + interfaceFile.string() + "'", ui);
+    items.hsc = lists.items("mat2", "the high-speed compression items");
+    items.lsc = lists.items("mat3", "the low-speed compression items");
+    items.lsr = lists.items("mat4", "the low-speed rebound items");
+    items.hsr = lists.items("mat5", "the high-speed rebound items");
+    items.compressionValves = lists.items("mat14", "the compression valve items");
+    items.reboundValves = lists.items("mat15", "the rebound valve items");
 
     const auto violations = kelmodex::model::checkValvingData(data, items);
     for (const auto& v : violations) {

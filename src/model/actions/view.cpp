@@ -63,23 +63,30 @@ double dimension(const std::string& text, const char* label) {
     return *n;
 }
 
-const Row& curveRecord(const core::CurveTable& table, double valve, double record,
-                       const std::string& valveName, const char* branch, const char* popup,
-                       const std::string& clickText) {
+// The selected reference curve: velocities and forces of one record.
+struct ReferenceCurve {
+    const Row& velocity;
+    const Row& force;
+};
+
+ReferenceCurve referenceCurve(const core::CurveTable& velocities, const core::CurveTable& forces,
+                              double valve, double record, const std::string& valveName,
+                              const char* branch, const char* popup,
+                              const std::string& clickText) {
     const auto v = static_cast<std::size_t>(valve);
-    if (valve < 1 || v > table.size()) {
+    if (valve < 1 || v > velocities.size() || v > forces.size()) {
         throw Error(std::string("The ") + branch + " valve " + valveName +
                     " (item " + text::numberToText(valve) + ") has no data in the valving data set.");
     }
-    const auto& records = table[v - 1];
+    const auto& records = velocities[v - 1];
     const auto k = static_cast<std::size_t>(record);
-    if (record < 1 || k > records.size()) {
+    if (record < 1 || k > records.size() || k > forces[v - 1].size()) {
         throw Error(std::string("The setting ") + clickText + " of pop-up " + popup +
                     " has no data for the " + branch + " valve " + valveName + ": it has " +
                     std::to_string(records.size()) + " high-speed positions (0 to " +
                     std::to_string(static_cast<long>(records.size()) - 1) + ").");
     }
-    return records[k - 1];
+    return {records[k - 1], forces[v - 1][k - 1]};
 }
 
 const Row& bleedRecord(const core::BleedTable& table, double record, const char* popup,
@@ -93,14 +100,14 @@ const Row& bleedRecord(const core::BleedTable& table, double record, const char*
     return table[k - 1];
 }
 
-Branch branch(const Row& refVel, const Row& refForce, const State& s, double lowSpeedIndex,
-              double slopefactor, const char* popup, const std::string& clickText) {
+Branch branch(const ReferenceCurve& ref, const State& s, double lowSpeedIndex, double slopefactor,
+              const char* popup, const std::string& clickText) {
     const Row& rbv = bleedRecord(s.bleedvel, kReferenceBleedRecord, popup, "10");
     const Row& rbf = bleedRecord(s.bleedforce, kReferenceBleedRecord, popup, "10");
     const Row& bv = bleedRecord(s.bleedvel, lowSpeedIndex, popup, clickText);
     const Row& bf = bleedRecord(s.bleedforce, lowSpeedIndex, popup, clickText);
     try {
-        return synthesizeBranch(refVel, refForce, rbv, rbf, bv, bf, slopefactor);
+        return synthesizeBranch(ref.velocity, ref.force, rbv, rbf, bv, bf, slopefactor);
     } catch (const std::invalid_argument& e) {
         throw Error(std::string("The curve cannot be computed from the valving data: ") + e.what());
     }
@@ -177,17 +184,12 @@ void view(core::App& app) {
 
     readBleedData(app);
 
-    const Row& vcmp = curveRecord(s.compvel, *s.CompressionValve, *s.HSC, cv.text, "compression",
-                                  "HSC", hsc.text);
-    const Row& fcmp = curveRecord(s.compforce, *s.CompressionValve, *s.HSC, cv.text, "compression",
-                                  "HSC", hsc.text);
-    const Branch comp = branch(vcmp, fcmp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC",
-                               lsc.text);
-    const Row& vreb =
-        curveRecord(s.rebvel, *s.ReboundValve, *s.HSR, rv.text, "rebound", "HSR", hsr.text);
-    const Row& freb =
-        curveRecord(s.rebforce, *s.ReboundValve, *s.HSR, rv.text, "rebound", "HSR", hsr.text);
-    const Branch reb = branch(vreb, freb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
+    const ReferenceCurve refComp = referenceCurve(s.compvel, s.compforce, *s.CompressionValve,
+                                                  *s.HSC, cv.text, "compression", "HSC", hsc.text);
+    const Branch comp = branch(refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC", lsc.text);
+    const ReferenceCurve refReb = referenceCurve(s.rebvel, s.rebforce, *s.ReboundValve, *s.HSR,
+                                                 rv.text, "rebound", "HSR", hsr.text);
+    const Branch reb = branch(refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
 
     g.selectFigure(1);
 
@@ -231,8 +233,8 @@ void view(core::App& app) {
 
     plot::redrawChart(app);
 
-    const bool holdimport = plot::controlValue(g, "holdimport") == 1;
-    const bool holdroehrig = plot::controlValue(g, "holdroehrig") == 1;
+    const bool holdimport = plot::isTicked(g, "holdimport");
+    const bool holdroehrig = plot::isTicked(g, "holdroehrig");
     plot::heldCurveRedraw(app, holdimport, holdroehrig);
 
     g.selectFigure(1);
