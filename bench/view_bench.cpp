@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/kelmodex_interface_v22.h"
+#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
 #include "plot/plotfunctionmk2.h"
@@ -20,8 +20,8 @@ struct Session {
     Session() {
         app.services = &services;
         app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        kelmodex::core::installHandlers(app);
-        kelmodex::core::kelmodex_interface_v22(app);
+        kelmodex::app::installHandlers(app);
+        kelmodex::app::kelmodex_interface_v22(app);
     }
     void choose(const std::string& tag, double item) {
         app.gfx.selectFigure(1);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "core/kelmodex_interface_v22.h"
+#include "app/kelmodex_interface_v22.h"
 #include "platform/datafile/matfile.h"
 #include "platform/qt/qtview.h"
 
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     kelmodex::core::App app;
     kelmodex::qtui::QtView view(app.gfx);
     app.services = &view.services();
-    kelmodex::core::installHandlers(app);
+    kelmodex::app::installHandlers(app);
     try {
-        kelmodex::core::kelmodex_interface_v22(app);
+        kelmodex::app::kelmodex_interface_v22(app);
     } catch (const std::exception& e) {
         std::cerr << "kelmodex: " << e.what() << '\n';
         if (QGuiApplication::platformName() != "offscreen") {

@@ -73,8 +73,12 @@ void kelmodex_processor(App& app, const std::string& action) {
 }
 
 void runAction(App& app, const std::string& action) {
+    runGuarded(app, [&app, &action] { kelmodex_processor(app, action); });
+}
+
+void runGuarded(App& app, const std::function<void()>& work) {
     try {
-        kelmodex_processor(app, action);
+        work();
     } catch (const std::exception& e) {
         for (int n : app.gfx.allFigures()) {
             if (app.gfx.figure(n).pointer != "arrow") {

@@ -2,6 +2,7 @@
 // current window, then run the handler of the action word.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/app.h"
@@ -17,5 +18,9 @@ void kelmodex_processor(App& app, const std::string& action);
 // puts every pointer back to "arrow" and shows the message; the program stays
 // ready for the next action.
 void runAction(App& app, const std::string& action);
+
+// The same guard for work that is not an action word (a chart menu entry):
+// runs work and, when it fails, restores the pointers and shows the message.
+void runGuarded(App& app, const std::function<void()>& work);
 
 }  // namespace kelmodex::core

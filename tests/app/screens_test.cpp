@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/kelmodex_interface_v22.h"
+#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
 #include "plot/plotfunctionmk2.h"
@@ -35,8 +35,8 @@ TEST(Screens, MainWindowAndComparisonChartWithFourOverlays) {
     core::App app;
     app.services = &scripted;
     app.workingDirectoryOverride = fs::path(KELMODEX_SOURCE_DATA);
-    core::installHandlers(app);
-    core::kelmodex_interface_v22(app);
+    app::installHandlers(app);
+    app::kelmodex_interface_v22(app);
     qtui::QtView view(app.gfx);
     view.sync();
     const fs::path dir = shotDir();

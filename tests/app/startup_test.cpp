@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/kelmodex_interface_v22.h"
+#include "app/kelmodex_interface_v22.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/qt/qtview.h"
@@ -57,8 +57,8 @@ struct Started {
     explicit Started(const fs::path& dir) {
         app.services = &services;
         app.workingDirectoryOverride = dir;
-        core::installHandlers(app);
-        core::kelmodex_interface_v22(app);
+        app::installHandlers(app);
+        app::kelmodex_interface_v22(app);
     }
     graphics::Control& control(const std::string& tag) {
         app.gfx.selectFigure(1);
@@ -141,7 +141,7 @@ TEST(Startup, AMissingFileIsNamedWithItsFolderAndNoWindowIsLeft) {
         app.services = &services;
         app.workingDirectoryOverride = data.dir;
         try {
-            core::kelmodex_interface_v22(app);
+            app::kelmodex_interface_v22(app);
             ADD_FAILURE() << "start-up did not fail";
         } catch (const Error& e) {
             const std::string msg = e.what();

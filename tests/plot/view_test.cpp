@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/kelmodex_interface_v22.h"
+#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
@@ -21,8 +21,8 @@ struct Session {
     Session() {
         app.services = &services;
         app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        core::installHandlers(app);
-        core::kelmodex_interface_v22(app);
+        app::installHandlers(app);
+        app::kelmodex_interface_v22(app);
     }
     graphics::Control& control(const std::string& tag) {
         app.gfx.selectFigure(1);

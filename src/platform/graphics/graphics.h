@@ -117,6 +117,14 @@ struct Limits {
     bool operator==(const Limits&) const = default;
 };
 
+// An entry of the right-button menu of an axes: its label, what it does and
+// whether it can be chosen now (no predicate: always).
+struct MenuEntry {
+    std::string label;
+    std::function<void()> run;
+    std::function<bool()> enabled;
+};
+
 struct Axes {
     std::string tag;
     Rect position{0.13, 0.11, 0.775, 0.815};
@@ -135,6 +143,7 @@ struct Axes {
     std::vector<TextItem> texts;
     std::optional<Image> image;
     std::vector<Color> colorOrder;
+    std::vector<MenuEntry> contextMenu;  // shown on a right click; none: no menu
 };
 
 struct Paper {

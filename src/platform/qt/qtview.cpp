@@ -14,6 +14,7 @@
 
 #include "platform/qt/dialogs.h"
 #include "platform/qt/figurewindow.h"
+#include "platform/error.h"
 #include "platform/qt/printing.h"
 
 namespace kelmodex::qtui {
@@ -45,6 +46,17 @@ class QtServices : public graphics::Services {
         window = windowOf_(figure);
         return window && model_.exists(figure) &&
                printWindow(printer, *window, model_.figure(figure));
+    }
+    bool printPages(const std::vector<int>& figures) override {
+        // Placeholder: the first page only, until multi-page printing lands.
+        return !figures.empty() && print(figures.front());
+    }
+    graphics::ImageChoice chooseImageFile(int, const std::string&) override { return {}; }
+    void saveFigureImage(int, const graphics::ImageChoice&) override {
+        throw Error("Saving the chart as an image is not available yet in this version.");
+    }
+    void copyText(const std::string&) override {
+        throw Error("Copying curve data is not available yet in this version.");
     }
     void wait(double seconds) override { waitProcessingEvents(seconds); }
     void drawNow() override {

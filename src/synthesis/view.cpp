@@ -1,6 +1,6 @@
 // The "view" action: computes the damper built in the main window, stores it
 // as the next overlay and redraws the comparison chart.
-#include "model/actions/view.h"
+#include "synthesis/view.h"
 
 #include <cmath>
 
@@ -14,7 +14,9 @@
 #include "plot/plotfunctionmk2.h"
 #include "windows/warningct.h"
 
-namespace kelmodex::model {
+namespace kelmodex::synthesis {
+
+using namespace model;
 
 namespace {
 
@@ -241,4 +243,4 @@ void view(core::App& app) {
     g.setPointer("arrow");
 }
 
-}  // namespace kelmodex::model
+}  // namespace kelmodex::synthesis

@@ -1,23 +1,30 @@
 // The start-up sequence: data files, windows, chart references, logo.
-#include "core/kelmodex_interface_v22.h"
+#include "app/kelmodex_interface_v22.h"
 
 #include <filesystem>
 
 #include "balance/lht.h"
 #include "balance/rht.h"
 #include "core/kelmodex_processor.h"
-#include "model/actions/view.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/graphics/bitmap.h"
 #include "windows/mainwindow.h"
 #include "windows/plotfigure.h"
 
-namespace kelmodex::core {
+namespace kelmodex::app {
+
+using core::App;
+using core::NumberMatrix;
+using core::Row;
+using core::State;
+using core::runAction;
+using core::assignGlobal;
+using core::startupLoadList;
+using core::workingDirectoryText;
+using core::dataDirectoryText;
 
 namespace fs = std::filesystem;
-
-void installHandlers(App& app) { app.actions.install("view", model::view); }
 
 namespace {
 
@@ -143,6 +150,8 @@ int kelmodex_interface_v22(App& app) {
         balance::rht(g, dir);
         prepareTurnWindow(app, "rht", "Right Hand Turn", s.plothandle_rht, s.balance_rht, s.ID_rht);
 
+        installChartMenu(app);
+
         g.selectFigure(main);
         const graphics::ObjectId logoAxes = g.findOne("Axes1");
         g.setCurrentAxes(logoAxes);
@@ -173,4 +182,4 @@ int kelmodex_interface_v22(App& app) {
     }
 }
 
-}  // namespace kelmodex::core
+}  // namespace kelmodex::app

@@ -2,17 +2,15 @@
 // leaves the main window in front.
 #pragma once
 
+#include "app/handlers.h"
 #include "core/app.h"
 
-namespace kelmodex::core {
-
-// Installs the handler of every action word that this version has.
-void installHandlers(App& app);
+namespace kelmodex::app {
 
 // The start-up sequence; returns the main window's number (1). Every file it
 // needs is looked for before any window is built, so a missing file is
 // reported by a kelmodex::Error naming it and its folder and no window is
 // left behind.
-int kelmodex_interface_v22(App& app);
+int kelmodex_interface_v22(core::App& app);
 
-}  // namespace kelmodex::core
+}  // namespace kelmodex::app

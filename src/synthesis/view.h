@@ -3,7 +3,7 @@
 
 #include "core/app.h"
 
-namespace kelmodex::model {
+namespace kelmodex::synthesis {
 
 // Computes the compression and rebound curves of the damper set up in the
 // current (main) window, stores them as overlay `counter` and redraws the
@@ -13,4 +13,4 @@ namespace kelmodex::model {
 // with a message and stores nothing.
 void view(core::App& app);
 
-}  // namespace kelmodex::model
+}  // namespace kelmodex::synthesis

@@ -1,0 +1,78 @@
+// Every action word's handler, installed in one place.
+#include "app/handlers.h"
+
+#include "balance/balance.h"
+#include "core/kelmodex_processor.h"
+#include "files/exportcurve.h"
+#include "files/importcurve.h"
+#include "files/load.h"
+#include "files/roehrig.h"
+#include "files/save.h"
+#include "find/findvalving.h"
+#include "plot/chartmenu.h"
+#include "plot/clear.h"
+#include "plot/exit.h"
+#include "plot/overwrite.h"
+#include "plot/print.h"
+#include "plot/rescale.h"
+#include "plot/units.h"
+#include "synthesis/add3rd.h"
+#include "synthesis/linear.h"
+#include "synthesis/scans.h"
+#include "synthesis/valveseat.h"
+#include "synthesis/view.h"
+#include "windows/stacks.h"
+
+namespace kelmodex::app {
+
+void installHandlers(core::App& app) {
+    core::ActionTable& t = app.actions;
+    t.install("view", synthesis::view);
+    t.install("clear", plot::clear);
+    t.install("exit", plot::exitProgram);
+    t.install("print", plot::print);
+    t.install("import", files::importCurve);
+    t.install("export", files::exportCurve);
+    t.install("save", files::save);
+    t.install("load", files::load);
+    t.install("roehrig", files::roehrig);
+    t.install("add3rd", synthesis::add3rd);
+    t.install("overwrite", plot::overwrite);
+    t.install("rescale", plot::rescale);
+    t.install("si", plot::si);
+    t.install("us", plot::us);
+    t.install("balance", balance::balance);
+    t.install("valveseatcompression", synthesis::valveseatcompression);
+    t.install("valveseatrebound", synthesis::valveseatrebound);
+    t.install("stacks", [](core::App& a) {
+        windows::stacks(a.gfx, a.workingDirectory(), *a.services);
+    });
+    t.install("lscscan", synthesis::lscscan);
+    t.install("hscscan", synthesis::hscscan);
+    t.install("lsrscan", synthesis::lsrscan);
+    t.install("hsrscan", synthesis::hsrscan);
+    t.install("linear", synthesis::linear);
+}
+
+void installChartMenu(core::App& app) {
+    if (app.state.plothandle == 0 || !app.gfx.isAxes(app.state.plothandle)) return;
+    core::App* a = &app;
+    auto entry = [a](std::string label, void (*action)(core::App&),
+                     bool (*available)(const core::State&)) {
+        graphics::MenuEntry e;
+        e.label = std::move(label);
+        e.run = [a, action] { core::runGuarded(*a, [a, action] { action(*a); }); };
+        if (available) e.enabled = [a, available] { return available(a->state); };
+        return e;
+    };
+    auto& menu = app.gfx.axes(app.state.plothandle).contextMenu;
+    menu.clear();
+    menu.push_back(entry("Save chart as image\u2026", plot::saveChartImage, nullptr));
+    menu.push_back(entry("Copy curve data", plot::copyCurveData, nullptr));
+    menu.push_back(entry("Find valving for the imported curve\u2026", find::findValvingForImport,
+                         find::importLoaded));
+    menu.push_back(entry("Find valving for the dynamometer curve\u2026",
+                         find::findValvingForDyno, find::dynoLoaded));
+}
+
+}  // namespace kelmodex::app

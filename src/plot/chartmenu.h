@@ -1,0 +1,17 @@
+// The comparison chart's right-button menu: saving the chart as a picture
+// and copying the curves shown as text for a spreadsheet.
+#pragma once
+
+#include "core/app.h"
+
+namespace kelmodex::plot {
+
+// "Save chart as image…": asks for a file, format and size and saves the
+// comparison window's chart with its identification list.
+void saveChartImage(core::App& app);
+
+// "Copy curve data": the curves shown, as tab-separated columns with a
+// header line, on the clipboard.
+void copyCurveData(core::App& app);
+
+}  // namespace kelmodex::plot

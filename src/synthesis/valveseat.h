@@ -1,0 +1,14 @@
+// The valve seat actions, run after a load.
+#pragma once
+
+#include "core/app.h"
+
+namespace kelmodex::synthesis {
+
+// "valveseatcompression": shows the seat of the selected compression valve.
+void valveseatcompression(core::App& app);
+
+// "valveseatrebound": shows the seat of the selected rebound valve.
+void valveseatrebound(core::App& app);
+
+}  // namespace kelmodex::synthesis

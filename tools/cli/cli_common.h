@@ -1,0 +1,65 @@
+// What the command-line tool's sub-commands share: option parsing, a started
+// program without windows on screen, number printing.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "platform/error.h"
+#include "platform/graphics/services.h"
+
+namespace kelmodex::cli {
+
+// Bad arguments: the tool prints one line and exits 2.
+struct UsageError : Error {
+    using Error::Error;
+};
+
+// One sub-command: its name, its entry and its part of --help.
+struct Command {
+    std::string name;
+    int (*run)(const std::vector<std::string>& args);
+    std::string help;
+};
+
+// The sub-commands of each subsystem, in the order --help lists them.
+std::vector<Command> curveCommands();      // curve, check-data
+std::vector<Command> synthesisCommands();  // third, scan, linear
+std::vector<Command> filesCommands();      // dyno, load
+std::vector<Command> balanceCommands();    // balance
+std::vector<Command> matchCommands();      // match
+
+// "--name value" pairs; every option in required must be given, those in
+// optional may be; anything else is a UsageError.
+std::map<std::string, std::string> parseOptions(const std::vector<std::string>& args,
+                                                const std::vector<std::string>& required,
+                                                const std::vector<std::string>& optional = {});
+
+// "si" or "us"; anything else is a UsageError. Returns true for us.
+bool parseUnits(const std::string& text);
+
+// An existing folder, made absolute; a UsageError naming it otherwise.
+std::filesystem::path requireFolder(const std::string& text, const char* what);
+// An existing file; a UsageError naming it otherwise.
+std::filesystem::path requireFile(const std::string& text, const char* what);
+
+// The program started on the data folder dir, with scripted dialogs and no
+// windows on screen, the unit radio buttons set as asked.
+struct Session {
+    graphics::ScriptedServices services;
+    core::App app;
+    Session(const std::filesystem::path& dir, bool us);
+    void setUnits(bool us);
+    // Sets the main window's controls from a damper file as the Load button
+    // reads it.
+    void loadDamper(const std::filesystem::path& damper);
+};
+
+// "%.17g<TAB>%.17g" lines, one per pair.
+void printRows(const std::vector<double>& x, const std::vector<double>& y);
+
+}  // namespace kelmodex::cli

@@ -1,0 +1,123 @@
+// kelmodex-cli curve and check-data: a damper file's curve as Plot computes
+// it, and the check of a valving data set.
+#include <cstdio>
+
+#include "core/kelmodex_processor.h"
+#include "files/exportblock.h"
+#include "model/datacheck.h"
+#include "platform/datafile/matfile.h"
+#include "tools/cli/cli_common.h"
+#include "windows/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace kelmodex::cli {
+
+namespace {
+
+int curve(const std::vector<std::string>& args) {
+    const auto opt = parseOptions(args, {"--damper", "--data", "--units", "--format"});
+    const bool us = parseUnits(opt.at("--units"));
+    const std::string format = opt.at("--format");
+    if (format != "full" && format != "export") {
+        throw UsageError("--format must be full or export, not '" + format + "'");
+    }
+    const fs::path dir = requireFolder(opt.at("--data"), "data folder");
+    const fs::path damper = requireFile(opt.at("--damper"), "damper file");
+
+    Session session(dir, us);
+    session.loadDamper(damper);
+    session.setUnits(us);
+    core::kelmodex_processor(session.app, "view");
+    const auto& s = session.app.state;
+    if (s.counter != 2 || s.plotdata.empty()) throw Error("the curve was not computed");
+    const auto& r = s.plotdata.front();
+    if (format == "export") {
+        std::fputs(files::exportBlock(r, *s.sitous_vel, *s.sitous_force, us).c_str(),
+                   stdout);
+    } else {
+        std::puts("# compression");
+        printRows(r.compression_velocity, r.compression_force);
+        std::puts("# rebound");
+        printRows(r.rebound_velocity, r.rebound_force);
+    }
+    return 0;
+}
+
+int checkData(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw UsageError("check-data takes one folder (see kelmodex-cli --help)");
+    const fs::path dir = args[0];
+    if (!fs::is_directory(dir)) throw UsageError("data folder '" + dir.string() + "' not found");
+    namespace df = datafile;
+    const auto matrixFile = df::locateDataFile(dir / "kelmodex_matrix_2008_v22");
+    const auto bleedFile = df::locateDataFile(dir / "kelmo_bleed_2007_v1");
+    const auto interfaceFile = df::locateDataFile(dir / "kelmodex_interface_v22");
+    const auto matrix = df::readVariables(matrixFile, {"compvel", "compforce", "rebvel", "rebforce"});
+    const auto bleed = df::readVariables(bleedFile, {"bleedvel", "bleedforce"});
+    const auto ui = df::readVariables(interfaceFile, {"mat2", "mat3", "mat4", "mat5", "mat14", "mat15"});
+
+    auto need = [](const auto& vars, const std::string& name, const fs::path& file) {
+        auto it = vars.find(name);
+        if (it == vars.end()) throw Error("'" + file.string() + "' has no variable '" + name + "'");
+        return it->second;
+    };
+    model::ValvingData data;
+    using core::toBleedTable;
+    using core::toCurveTable;
+    data.compvel = toCurveTable(need(matrix, "compvel", matrixFile), "compvel", matrixFile.string());
+    data.compforce =
+        toCurveTable(need(matrix, "compforce", matrixFile), "compforce", matrixFile.string());
+    data.rebvel = toCurveTable(need(matrix, "rebvel", matrixFile), "rebvel", matrixFile.string());
+    data.rebforce =
+        toCurveTable(need(matrix, "rebforce", matrixFile), "rebforce", matrixFile.string());
+    data.bleedvel = toBleedTable(need(bleed, "bleedvel", bleedFile), "bleedvel", bleedFile.string());
+    data.bleedforce =
+        toBleedTable(need(bleed, "bleedforce", bleedFile), "bleedforce", bleedFile.string());
+
+    model::ItemLists items;
+    const windows::ResourceReader lists("'" + interfaceFile.string() + "'", ui);
+    items.hsc = lists.items("mat2", "the high-speed compression items");
+    items.lsc = lists.items("mat3", "the low-speed compression items");
+    items.lsr = lists.items("mat4", "the low-speed rebound items");
+    items.hsr = lists.items("mat5", "the high-speed rebound items");
+    items.compressionValves = lists.items("mat14", "the compression valve items");
+    items.reboundValves = lists.items("mat15", "the rebound valve items");
+
+    const auto violations = model::checkValvingData(data, items);
+    for (const auto& v : violations) {
+        std::printf("%s: requirement %d: %s\n", v.where.c_str(), v.requirement, v.detail.c_str());
+    }
+    if (violations.empty()) {
+        std::printf("The valving data set in %s holds for every reachable selection.\n",
+                    dir.string().c_str());
+        return 0;
+    }
+    std::printf("%zu violations.\n", violations.size());
+    return 1;
+}
+
+}  // namespace
+
+std::vector<Command> curveCommands() {
+    return {{"curve", curve, R"(curve       Computes the curve of a damper file (as written by the Save button)
+            with the valving data set in DIR, as the Plot button would with that
+            set-up in the main window and that unit selection, as curve number 1.
+  --damper FILE.mat  the damper file: the twelve variables cvalvevalue ... pistonstr;
+                     pop-up item numbers are resolved through the item lists of
+                     DIR's kelmodex_interface_v22
+  --data DIR         the program's data folder (valving data set, bleed data,
+                     window resources, logos)
+  --units si|us      si: m/s and N; us: inches/s and lbs
+  --format full      "# compression", one line "velocity<TAB>force" per sample
+                     (17 significant digits), then "# rebound" and its samples
+  --format export    the 24-line block that the Export # button appends to
+                     export.txt for that curve
+)"},
+            {"check-data", checkData, R"(check-data  Checks that the valving data set in DIR serves every selection the
+            main window's pop-up menus and the clicker scans can reach; prints
+            each violation. Exit status 0 when the data set holds, 1 when not.
+
+)"}};
+}
+
+}  // namespace kelmodex::cli
