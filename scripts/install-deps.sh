@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages kelmodex needs, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
-          libmatio-dev libgtest-dev libbenchmark-dev fonts-liberation xvfb xauth)
+          libmatio-dev libgtest-dev libbenchmark-dev fonts-liberation xvfb xauth
+          qt6-svg-dev python3-scipy clang libclang-rt-14-dev librsvg2-bin poppler-utils ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
