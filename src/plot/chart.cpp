@@ -1,8 +1,11 @@
 // Chart helpers: colours, texts and limits of the comparison chart.
 #include "plot/chart.h"
 
+#include <cmath>
+
 #include "core/controls.h"
 #include "platform/error.h"
+#include "platform/text/textutil.h"
 
 namespace kelmodex::plot {
 
@@ -28,7 +31,8 @@ const std::array<graphics::Color, 14>& linjetyp() {
 
 const graphics::Color& overlayColor(int i) {
     if (i < 1 || i > 14) {
-        throw Error("Curve " + std::to_string(i) + " has no colour: the chart shows curves 1 to 14.");
+        throw Error("Curve " + std::to_string(i) +
+                    " has no colour: the chart shows curves 1 to 14.");
     }
     return linjetyp()[static_cast<std::size_t>(i - 1)];
 }
@@ -64,10 +68,40 @@ ChartLimits requireLimits(const std::optional<double>& xmin, const std::optional
     return {*xmin, *xmax, *ymin, *ymax};
 }
 
+ChartLimits checkedLimits(const std::optional<double>& xmin, const std::optional<double>& xmax,
+                          const std::optional<double>& ymin, const std::optional<double>& ymax) {
+    const ChartLimits l = requireLimits(xmin, xmax, ymin, ymax);
+    auto finite = [](double v, const char* label) {
+        if (!std::isfinite(v)) {
+            throw Error(std::string("The chart limits cannot be set: the box ") + label +
+                        " holds " + text::numberToText(v) + ". Type a finite number there.");
+        }
+    };
+    finite(l.xmin, "vmin");
+    finite(l.xmax, "vmax");
+    finite(l.ymin, "fmin");
+    finite(l.ymax, "fmax");
+    auto ordered = [](double lo, double hi, const char* low, const char* high) {
+        if (!(lo < hi)) {
+            throw Error(std::string("The chart limits cannot be set: ") + low + " (" +
+                        text::numberToText(lo) + ") must be below " + high + " (" +
+                        text::numberToText(hi) + "). Correct the box " + low + " or " + high + ".");
+        }
+    };
+    ordered(l.xmin, l.xmax, "vmin", "vmax");
+    ordered(l.ymin, l.ymax, "fmin", "fmax");
+    return l;
+}
+
+bool hasCurve(const core::State& s, int i) {
+    return i >= 1 && static_cast<std::size_t>(i) <= s.plotdata.size() &&
+           !s.plotdata[static_cast<std::size_t>(i - 1)].isEmpty();
+}
+
 void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
                  const std::optional<double>& xmax, const std::optional<double>& ymin,
                  const std::optional<double>& ymax) {
-    const ChartLimits l = requireLimits(xmin, xmax, ymin, ymax);
+    const ChartLimits l = checkedLimits(xmin, xmax, ymin, ymax);
     g.setLimits({l.xmin, l.xmax}, {l.ymin, l.ymax});
 }
 

@@ -33,6 +33,18 @@ void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
                  const std::optional<double>& xmax, const std::optional<double>& ymin,
                  const std::optional<double>& ymax);
 
+// The four limits checked for the chart: each box holds a finite number and
+// each lower limit lies below its upper one; otherwise kelmodex::Error naming
+// the box (vmin, vmax, fmin, fmax) and what to type.
+ChartLimits checkedLimits(const std::optional<double>& xmin, const std::optional<double>& xmax,
+                          const std::optional<double>& ymin, const std::optional<double>& ymax);
+
+// The window colour of the comparison window ("window beige").
+inline constexpr graphics::Color kWindowBeige{0.6509803922, 0.6352941176, 0.5490196078};
+
+// Whether overlay i (1-based) holds a computed curve.
+bool hasCurve(const core::State& s, int i);
+
 // Whether the check box or radio button tagged tag in the current window is
 // ticked (Value 1); a missing control is not.
 bool isTicked(graphics::Graphics& g, const std::string& tag);

@@ -2,6 +2,8 @@
 // and copying the curves shown as text for a spreadsheet.
 #pragma once
 
+#include <string>
+
 #include "core/app.h"
 
 namespace kelmodex::plot {
@@ -9,6 +11,10 @@ namespace kelmodex::plot {
 // "Save chart as image…": asks for a file, format and size and saves the
 // comparison window's chart with its identification list.
 void saveChartImage(core::App& app);
+
+// The folder the image dialog opens in: that of the last curve file chosen,
+// else the curve-file folder beside the program.
+std::string imageFolder(const core::App& app);
 
 // "Copy curve data": the curves shown, as tab-separated columns with a
 // header line, on the clipboard.

@@ -1,12 +1,48 @@
 // The "clear" action (the Clear button).
 #include "plot/clear.h"
 
-#include "platform/error.h"
+#include "plot/chart.h"
+#include "plot/clearfunction.h"
+#include "plot/heldcurves.h"
+#include "plot/plotfunctionmk2.h"
 
 namespace kelmodex::plot {
 
-void clear(core::App&) {
-    throw Error("The action \"clear\" is not available yet in this version.");
+void clear(core::App& app) {
+    core::State& s = app.state;
+    graphics::Graphics& g = app.gfx;
+
+    g.selectFigure(1);
+    bool clearall = isTicked(g, "clearall");
+    const bool holdimport = isTicked(g, "holdimport");
+    const bool holdroehrig = isTicked(g, "holdroehrig");
+
+    if (s.counter2 < 1) return;
+    // Without a curve 1 there is nothing to keep, and a redraw must not ask for it.
+    if (!clearall && (s.counter < 2 || !hasCurve(s, 1))) clearall = true;
+
+    // A refused clear leaves the chart and the curves as they were.
+    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    checkHeldCurves(s, holdimport, holdroehrig);
+    if (!clearall) checkRedraw(app, 2);
+
+    s.counter = clearall ? 1 : 2;
+
+    g.selectFigure(2);
+    g.currentFigure().color = kWindowBeige;
+    g.touch(2);
+    g.setCurrentAxes(s.plothandle);
+    clearfunction(g, s.xmin, s.xmax, s.ymin, s.ymax, s.siunits);
+
+    g.setCurrentAxes(s.IDhandle);
+    g.axes(s.IDhandle).visible = false;
+    g.clearAxes();
+
+    if (!clearall) redrawChart(app);
+    heldCurveRedraw(app, holdimport, holdroehrig);
+
+    g.raiseFigure(2);
+    g.selectFigure(1);
 }
 
 }  // namespace kelmodex::plot

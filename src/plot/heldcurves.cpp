@@ -1,8 +1,8 @@
 // The held-curve redraw: measured curves that stay on the chart.
 #include "plot/heldcurves.h"
 
-#include "plot/chart.h"
 #include "platform/error.h"
+#include "plot/chart.h"
 
 namespace kelmodex::plot {
 
@@ -21,13 +21,35 @@ void finishHeldCurve(core::App& app) {
     applyLimits(app.gfx, s.xmin, s.xmax, s.ymin, s.ymax);
 }
 
+void checkDynoBranch(const core::Row& v, const core::Row& f, const char* branch) {
+    if (v.size() != f.size()) {
+        throw Error(std::string("The held dynamometer curve cannot be drawn: its ") + branch +
+                    " branch has " + std::to_string(v.size()) + " velocities but " +
+                    std::to_string(f.size()) + " forces. Import the file again or untick Hold.");
+    }
+}
+
 }  // namespace
 
-void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
+void checkImportCurve(const core::NumberMatrix& import) {
     if (import.cols < 3) {
-        throw Error("The imported curve needs three columns (velocity, compression force, "
-                    "rebound force); it has " + std::to_string(import.cols) + ".");
+        throw Error(
+            "The imported curve needs three columns (velocity, compression force, "
+            "rebound force); it has " +
+            std::to_string(import.cols) + ".");
     }
+}
+
+void checkHeldCurves(const core::State& s, bool holdimport, bool holdroehrig) {
+    if (holdimport) checkImportCurve(s.import);
+    if (holdroehrig) {
+        checkDynoBranch(s.Cvel, s.Cforce, "compression");
+        checkDynoBranch(s.Rvel, s.Rforce, "rebound");
+    }
+}
+
+void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
+    checkImportCurve(import);
     app.gfx.selectFigure(2);
     app.gfx.setCurrentAxes(app.state.plothandle);
     const auto spec = graphics::parseLineSpec("b--");
@@ -40,6 +62,9 @@ void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
 
 void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
     core::State& s = app.state;
+    if (!holdimport && !holdroehrig) return;
+    checkHeldCurves(s, holdimport, holdroehrig);
+    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
     if (holdimport) {
         drawImportCurve(app, s.import);
         finishHeldCurve(app);

@@ -10,6 +10,16 @@ namespace kelmodex::plot {
 // chart of window 2, blue dashed.
 void drawImportCurve(core::App& app, const core::NumberMatrix& import);
 
+// Draws each held curve whose box is ticked into the chart of window 2 and
+// sets the chart's limits again; checks them all before drawing any.
 void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig);
+
+// Throws kelmodex::Error when the imported curve has fewer than three columns.
+void checkImportCurve(const core::NumberMatrix& import);
+
+// Throws kelmodex::Error, saying what to do, when a ticked held curve could
+// not be drawn (an imported curve without three columns, a dynamometer
+// branch with unequal velocity and force counts).
+void checkHeldCurves(const core::State& s, bool holdimport, bool holdroehrig);
 
 }  // namespace kelmodex::plot

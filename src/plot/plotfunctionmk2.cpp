@@ -4,9 +4,10 @@
 
 #include <cmath>
 
+#include "core/controls.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
-#include "core/controls.h"
+#include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/heldcurves.h"
 
@@ -14,28 +15,37 @@ namespace kelmodex::plot {
 
 namespace {
 
-// The recording is drawn as stored: force less its zero offset (the force of
-// the last sample at velocity 0 or below) against the speed. Without such a
-// sample the forces are drawn as they are.
-void drawRecording(graphics::Graphics& g, const core::ShockRecording& shock) {
-    const core::Row& v = shock.velocityData;
-    const core::Row& f = shock.forceData;
-    if (v.size() != f.size()) {
-        throw Error("The dynamometer recording cannot be drawn: it has " +
-                    std::to_string(v.size()) + " velocities but " + std::to_string(f.size()) +
-                    " forces.");
+// What the main window asks the redraw for at this moment, checked before
+// anything is drawn so that a refused redraw leaves the chart as it was.
+struct RedrawInputs {
+    bool si = false;
+    bool holdimport = false;
+    bool holdroehrig = false;
+    std::optional<double> xmin, xmax, ymin, ymax;
+    RecordingCurve recording;
+};
+
+RedrawInputs readRedrawInputs(graphics::Graphics& g, double counter,
+                              const core::NumberMatrix& import,
+                              const core::ShockRecording& ShockData) {
+    g.selectFigure(1);
+    RedrawInputs in;
+    in.si = isTicked(g, "SIUnits");
+    in.holdimport = isTicked(g, "holdimport");
+    in.holdroehrig = isTicked(g, "holdroehrig");
+    in.xmin = core::numberInBox(g, "xmin");
+    in.xmax = core::numberInBox(g, "xmax");
+    in.ymin = core::numberInBox(g, "ymin");
+    in.ymax = core::numberInBox(g, "ymax");
+    checkedLimits(in.xmin, in.xmax, in.ymin, in.ymax);
+    if (counter - 1 > model::kOverlayLimit) {
+        throw Error("The chart shows at most " + std::to_string(model::kOverlayLimit) +
+                    " curves, one per colour; " + text::numberToText(counter - 1) +
+                    " were asked for.");
     }
-    double offset = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] <= 0) offset = f[i];
-    }
-    core::Row x(v.size()), y(f.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        x[i] = std::abs(v[i]);
-        y[i] = f[i] - offset;
-    }
-    g.plot(std::move(x), std::move(y), graphics::Line{{}, {}, graphics::kBlack,
-                                                      graphics::LineStyle::Dashed});
+    if (in.holdimport) checkImportCurve(import);
+    if (in.holdroehrig) in.recording = recordingCurve(ShockData);
+    return in;
 }
 
 graphics::Font idFont() {
@@ -47,20 +57,43 @@ graphics::Font idFont() {
 
 }  // namespace
 
+RecordingCurve recordingCurve(const core::ShockRecording& shock) {
+    const core::Row& v = shock.velocityData;
+    const core::Row& f = shock.forceData;
+    if (v.size() != f.size()) {
+        throw Error("The dynamometer recording cannot be drawn: it has " +
+                    std::to_string(v.size()) + " velocities but " + std::to_string(f.size()) +
+                    " forces. Load a damper file with a complete recording or untick Hold.");
+    }
+    // The zero offset is the force of the last sample at velocity 0 or
+    // below; without such a sample the forces are drawn as they are.
+    double offset = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] <= 0) offset = f[i];
+    }
+    RecordingCurve out;
+    out.velocity.resize(v.size());
+    out.force.resize(f.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        out.velocity[i] = std::abs(v[i]);
+        out.force[i] = f[i] - offset;
+    }
+    return out;
+}
+
+void checkRedraw(core::App& app, double counter) {
+    const core::State& s = app.state;
+    readRedrawInputs(app.gfx, counter, s.import, s.ShockData);
+}
+
 void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plotdata,
                      graphics::ObjectId plothandle, graphics::ObjectId IDhandle, double counter,
                      const core::NumberMatrix& import, const core::ShockRecording& ShockData) {
     graphics::Graphics& g = app.gfx;
 
-    // What the main window asks for at this moment.
-    g.selectFigure(1);
-    const bool si = isTicked(g, "SIUnits");
-    const bool holdimport = isTicked(g, "holdimport");
-    const bool holdroehrig = isTicked(g, "holdroehrig");
-    const auto xmin = core::numberInBox(g, "xmin");
-    const auto xmax = core::numberInBox(g, "xmax");
-    const auto ymin = core::numberInBox(g, "ymin");
-    const auto ymax = core::numberInBox(g, "ymax");
+    const RedrawInputs in = readRedrawInputs(g, counter, import, ShockData);
+    const bool si = in.si;
+    const auto &xmin = in.xmin, &xmax = in.xmax, &ymin = in.ymin, &ymax = in.ymax;
     const model::UnitFactors units = model::unitFactors(si);
 
     g.selectFigure(2);
@@ -83,18 +116,18 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         if (!r) continue;  // a slot never computed draws nothing
         graphics::Line style;
         style.color = overlayColor(i);
-        g.plot(model::displayVelocity(r->cmpvelocity, units.velocity, *r->compscale,
-                                      *r->motionratio),
-               model::displayForce(r->cmpforce, *r->compscale, units.force, *r->gasforce,
-                                   *r->motionratio),
-               style);
+        g.plot(
+            model::displayVelocity(r->cmpvelocity, units.velocity, *r->compscale, *r->motionratio),
+            model::displayForce(r->cmpforce, *r->compscale, units.force, *r->gasforce,
+                                *r->motionratio),
+            style);
         g.hold(true);
         g.setZoom(true);
-        g.plot(model::displayVelocity(r->rebvelocity, units.velocity, *r->rebscale,
-                                      *r->motionratio),
-               model::displayForce(r->rebforce, *r->rebscale, units.force, *r->gasforce,
-                                   *r->motionratio),
-               style);
+        g.plot(
+            model::displayVelocity(r->rebvelocity, units.velocity, *r->rebscale, *r->motionratio),
+            model::displayForce(r->rebforce, *r->rebscale, units.force, *r->gasforce,
+                                *r->motionratio),
+            style);
     }
 
     setChartTexts(g, si);
@@ -122,16 +155,17 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         g.setZoom(true);
     }
 
-    if (holdimport) {
+    if (in.holdimport) {
         drawImportCurve(app, import);
         g.setZoom(true);
         g.grid(true);
         applyLimits(g, xmin, xmax, ymin, ymax);
     }
-    if (holdroehrig) {
+    if (in.holdroehrig) {
         g.selectFigure(2);
         g.setCurrentAxes(plothandle);
-        drawRecording(g, ShockData);
+        g.plot(in.recording.velocity, in.recording.force,
+               graphics::Line{{}, {}, graphics::kBlack, graphics::LineStyle::Dashed});
         g.hold(true);
         g.setZoom(true);
         g.grid(true);

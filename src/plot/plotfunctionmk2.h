@@ -15,4 +15,17 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
 // The same with the current globals.
 void redrawChart(core::App& app);
 
+// Throws the kelmodex::Error that a redraw of overlays 1 to counter - 1 would
+// stop with (a limit box without a number or out of order, a held curve that
+// cannot be drawn), before anything changes; window 1 is current afterwards.
+void checkRedraw(core::App& app, double counter);
+
+// The held dynamometer recording as the chart draws it: the speed (absolute
+// velocity) against the force less its zero offset, the force of the last
+// sample at velocity 0 or below.
+struct RecordingCurve {
+    core::Row velocity, force;
+};
+RecordingCurve recordingCurve(const core::ShockRecording& shock);
+
 }  // namespace kelmodex::plot

@@ -1,12 +1,29 @@
 // The "rescale" action (the Rescale button).
 #include "plot/rescale.h"
 
-#include "platform/error.h"
+#include "plot/chart.h"
+#include "plot/heldcurves.h"
+#include "plot/plotfunctionmk2.h"
 
 namespace kelmodex::plot {
 
-void rescale(core::App&) {
-    throw Error("The action \"rescale\" is not available yet in this version.");
+void rescale(core::App& app) {
+    core::State& s = app.state;
+    graphics::Graphics& g = app.gfx;
+
+    // Everything is checked before the chart changes, so a limit box without
+    // a number leaves the chart with the limits it had.
+    checkRedraw(app, s.counter);
+    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    g.selectFigure(1);
+    const bool holdimport = isTicked(g, "holdimport");
+    const bool holdroehrig = isTicked(g, "holdroehrig");
+    checkHeldCurves(s, holdimport, holdroehrig);
+
+    // The redraw reads the limit boxes itself and takes the limits now typed.
+    redrawChart(app);
+    heldCurveRedraw(app, holdimport, holdroehrig);
+    g.selectFigure(1);
 }
 
 }  // namespace kelmodex::plot

@@ -1,16 +1,112 @@
 // The unit actions "si" and "us" (the Metric and Imperial radio buttons).
 #include "plot/units.h"
 
+#include <array>
+#include <cmath>
+
 #include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "plot/plotfunctionmk2.h"
 
 namespace kelmodex::plot {
 
-void si(core::App&) {
-    throw Error("The action \"si\" is not available yet in this version.");
+namespace {
+
+// N per lbs as the chart converts it (not 4.44822).
+constexpr double kNewtonPerPound = 4.45374;
+
+void setUnitButtons(graphics::Graphics& g, bool si) {
+    g.selectFigure(1);
+    if (graphics::Control* c = g.findControl("SIUnits")) c->value = si ? 1 : 0;
+    if (graphics::Control* c = g.findControl("USUnits")) c->value = si ? 0 : 1;
+    g.touch(1);
 }
 
-void us(core::App&) {
-    throw Error("The action \"us\" is not available yet in this version.");
+// Switches the limit boxes and the chart to the other unit system. All that
+// can fail is checked before a box, a button or the chart changes.
+void switchUnits(core::App& app, bool toSI) {
+    core::State& s = app.state;
+    graphics::Graphics& g = app.gfx;
+
+    const ChartLimits typed = checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    const ChartLimits exact = toSI ? limitsToSI(typed) : limitsToUS(typed);
+    // The boxes get short texts; the chart is redrawn from what they show.
+    const std::array<std::string, 4> texts = {limitText(exact.xmin), limitText(exact.xmax),
+                                              limitText(exact.ymin), limitText(exact.ymax)};
+    const char* unit = toSI ? "N" : "lbs";
+    const auto shown = [&texts](std::size_t i) { return *text::toNumber(texts[i]); };
+    const std::array<const char*, 4> boxes = {"vmin", "vmax", "fmin", "fmax"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!std::isfinite(shown(i))) {
+            throw Error(std::string("The limit in the box ") + boxes[i] +
+                        " is too large to convert. Type a smaller number there.");
+        }
+    }
+    if (!(shown(2) < shown(3))) {
+        throw Error("The force limits " + text::numberToText(typed.ymin) + " to " +
+                    text::numberToText(typed.ymax) + " become " + texts[2] + " to " + texts[3] +
+                    " " + unit + " when rounded to whole " + unit +
+                    ". Widen fmin and fmax before switching units.");
+    }
+    if (!(shown(0) < shown(1))) {
+        throw Error("The velocity limits " + text::numberToText(typed.xmin) + " to " +
+                    text::numberToText(typed.xmax) +
+                    " are too close together to convert. Widen vmin and vmax before switching "
+                    "units.");
+    }
+    checkRedraw(app, s.counter);
+
+    g.selectFigure(2);
+    g.setCurrentAxes(s.plothandle);
+    g.setLimits({exact.xmin, exact.xmax}, {exact.ymin, exact.ymax});
+    g.grid(true);
+    g.selectFigure(1);
+
+    const std::array<const char*, 4> tags = {"xmin", "xmax", "ymin", "ymax"};
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (graphics::Control* c = g.findControl(tags[i])) c->string = texts[i];
+    }
+    setUnitButtons(g, toSI);
+
+    redrawChart(app);
+}
+
+}  // namespace
+
+ChartLimits limitsToSI(const ChartLimits& us) {
+    return {us.xmin * 25.4 / 1000, us.xmax * 25.4 / 1000, std::round(us.ymin * kNewtonPerPound),
+            std::round(us.ymax * kNewtonPerPound)};
+}
+
+ChartLimits limitsToUS(const ChartLimits& si) {
+    return {si.xmin * 1000 / 25.4, si.xmax * 1000 / 25.4, std::round(si.ymin / kNewtonPerPound),
+            std::round(si.ymax / kNewtonPerPound)};
+}
+
+std::string limitText(double value) {
+    if (value == std::floor(value) && std::abs(value) < 1e15) return text::numberToText(value);
+    // Six significant digits, read back so that the shortest text is shown.
+    const auto rounded = text::toNumber(text::format("%.6g", {value}));
+    return text::numberToText(rounded ? *rounded : value);
+}
+
+void si(core::App& app) {
+    const core::State& s = app.state;
+    // SI was selected already: the click only cleared its button.
+    if (!s.usunits || *s.usunits == 0) {
+        setUnitButtons(app.gfx, true);
+        return;
+    }
+    switchUnits(app, true);
+}
+
+void us(core::App& app) {
+    const core::State& s = app.state;
+    if (!s.siunits || *s.siunits == 0) {
+        setUnitButtons(app.gfx, false);
+        return;
+    }
+    switchUnits(app, false);
 }
 
 }  // namespace kelmodex::plot

@@ -1,0 +1,232 @@
+// Printing, EXIT and the chart's right-button menu, driven from the main window.
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "plot/chartmenu.h"
+#include "session.h"
+
+namespace kelmodex {
+namespace {
+
+using testing::Session;
+
+// Scripted services that can cancel the print dialog and note where the
+// image dialog opens.
+struct DialogServices : graphics::ScriptedServices {
+    bool cancelPrint = false;
+    std::string imageFolder;
+    int imageDialogs = 0;
+    bool printPages(const std::vector<int>& figures) override {
+        ScriptedServices::printPages(figures);
+        return !cancelPrint;
+    }
+    graphics::ImageChoice chooseImageFile(int figure, const std::string& folder) override {
+        ++imageDialogs;
+        imageFolder = folder;
+        return ScriptedServices::chooseImageFile(figure, folder);
+    }
+};
+
+// The services are built before the session that uses them.
+struct WithDialogServices {
+    DialogServices services;
+};
+
+class PrintExit : public ::testing::Test, protected WithDialogServices, public Session {
+  protected:
+    PrintExit() : Session(services) {}
+};
+
+// --- print ------------------------------------------------------------------------
+
+TEST_F(PrintExit, PrintSetsTheLandscapePageAndPrintsTheComparisonWindow) {
+    plot();
+    const auto lines = chart().lines.size();
+    act("print");
+    EXPECT_EQ(services.printed, 1);
+    EXPECT_EQ(services.lastPrintedPages, std::vector<int>{2});
+    const graphics::Paper& paper = app.gfx.figure(2).paper;
+    EXPECT_EQ(paper.units, "normalized");
+    EXPECT_EQ(paper.position, (graphics::Rect{0, 0, 0.90909, 1}));
+    EXPECT_EQ(paper.orientation, "landscape");
+    EXPECT_EQ(paper.type, "A4");
+    EXPECT_TRUE(app.gfx.figure(2).zoom);
+    EXPECT_EQ(chart().lines.size(), lines);
+    EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
+}
+
+TEST_F(PrintExit, WithAllEachShownTurnWindowFollowsOnItsOwnPage) {
+    struct Case {
+        bool all;
+        std::vector<int> shown;  // turn windows on screen
+        std::vector<int> pages;
+    };
+    const std::vector<Case> cases = {
+        {false, {3, 4}, {2}},
+        {true, {}, {2}},  // after start-up the turn windows are closed
+        {true, {4}, {2, 4}},
+        {true, {3, 4}, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "All " << c.all << ", " << c.shown.size() << " turn windows shown");
+        for (int n : {3, 4}) {
+            const bool show = std::find(c.shown.begin(), c.shown.end(), n) != c.shown.end();
+            if (show)
+                app.gfx.selectFigure(n);
+            else
+                app.gfx.closeFigure(n);
+        }
+        tick("printall", c.all);
+        act("print");
+        EXPECT_EQ(services.lastPrintedPages, c.pages);
+        EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
+    }
+}
+
+TEST_F(PrintExit, ACancelledPrintLeavesTheChartAndReturnsToTheMainWindow) {
+    plot();
+    services.cancelPrint = true;
+    const auto lines = chart().lines;
+    const auto ids = Session::ids().texts.size();
+    act("print");
+    EXPECT_EQ(services.printed, 1);  // the dialog was shown once
+    EXPECT_EQ(chart().lines.size(), lines.size());
+    EXPECT_EQ(Session::ids().texts.size(), ids);
+    EXPECT_EQ(app.state.counter, 2);
+    EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
+}
+
+// --- exit ----------------------------------------------------------------------------
+
+TEST_F(PrintExit, ExitClosesTheComparisonAndTheMainWindow) {
+    act("exit");
+    EXPECT_FALSE(app.gfx.isOpen(1));
+    EXPECT_FALSE(app.gfx.isOpen(2));
+    EXPECT_FALSE(app.gfx.isOpen(3));
+    EXPECT_FALSE(app.gfx.isOpen(4));
+    EXPECT_TRUE(app.gfx.openFigures().empty());
+}
+
+TEST_F(PrintExit, ExitAfterTheChartWasClosedStillClosesTheMainWindow) {
+    app.gfx.closeFigure(2);
+    act("exit");
+    EXPECT_FALSE(app.gfx.isOpen(1));
+    EXPECT_FALSE(app.gfx.isOpen(2));
+}
+
+TEST_F(PrintExit, ExitLeavesTheShimStackCardOpen) {
+    const auto before = app.gfx.openFigures();
+    act("stacks");
+    const auto withCard = app.gfx.openFigures();
+    ASSERT_EQ(withCard.size(), before.size() + 1);
+    const int card = withCard.back();
+    act("exit");
+    EXPECT_EQ(app.gfx.openFigures(), std::vector<int>{card});
+}
+
+// --- the chart's right-button menu -------------------------------------------------------
+
+TEST_F(PrintExit, SaveChartImagePassesTheChoiceThrough) {
+    services.nextImage = {false, "/tmp/chart.png", "png", 1600, 900};
+    plot::saveChartImage(app);
+    EXPECT_EQ(services.imageFolder, *app.state.pn);  // the curve-file folder
+    ASSERT_EQ(services.savedImages.size(), 1u);
+    EXPECT_EQ(services.savedImages[0].first, 2);
+    EXPECT_EQ(services.savedImages[0].second.file, "/tmp/chart.png");
+    EXPECT_EQ(services.savedImages[0].second.format, "png");
+    EXPECT_EQ(services.savedImages[0].second.width, 1600);
+    EXPECT_EQ(services.savedImages[0].second.height, 900);
+
+    // The dialog opens where the last curve file was chosen.
+    app.state.pn = "/home/engineer/dyno/";
+    services.nextImage = {false, "/tmp/chart.svg", "svg", 0, 0};
+    plot::saveChartImage(app);
+    EXPECT_EQ(services.imageFolder, "/home/engineer/dyno/");
+    ASSERT_EQ(services.savedImages.size(), 2u);
+    EXPECT_EQ(services.savedImages[1].second.format, "svg");
+}
+
+TEST_F(PrintExit, ACancelledImageDialogSavesNothing) {
+    services.nextImage = {};  // cancelled
+    app.state.pn.reset();     // the last file dialog was cancelled too
+    plot::saveChartImage(app);
+    EXPECT_EQ(services.imageDialogs, 1);
+    EXPECT_TRUE(services.savedImages.empty());
+    EXPECT_FALSE(services.imageFolder.empty());
+}
+
+// The copied columns are the chart's own lines, number for number.
+TEST_F(PrintExit, CopyCurveDataCopiesWhatTheChartDraws) {
+    choose("CompressionValve", "D21");
+    plot();
+    choose("CompressionValve", "L90");
+    control("motionratio").string = "1.5";
+    plot();
+    control("SIUnits").value = 1;
+    control("USUnits").value = 0;
+    plot::copyCurveData(app);
+
+    const std::string& text = services.clipboard;
+    const std::string header = text.substr(0, text.find('\n'));
+    EXPECT_EQ(header,
+              "Curve 1 compression velocity (m/s)\tCurve 1 compression force (N)\t"
+              "Curve 1 rebound velocity (m/s)\tCurve 1 rebound force (N)\t"
+              "Curve 2 compression velocity (m/s)\tCurve 2 compression force (N)\t"
+              "Curve 2 rebound velocity (m/s)\tCurve 2 rebound force (N)");
+
+    // Parse the body back into columns.
+    std::vector<std::vector<double>> columns(8);
+    std::size_t pos = text.find('\n') + 1;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string line = text.substr(pos, end - pos);
+        std::size_t start = 0;
+        for (std::size_t c = 0; c < 8; ++c) {
+            const std::size_t tab = line.find('\t', start);
+            const std::string cell =
+                line.substr(start, tab == std::string::npos ? tab : tab - start);
+            if (!cell.empty()) columns[c].push_back(*text::toNumber(cell));
+            start = tab == std::string::npos ? line.size() : tab + 1;
+        }
+        pos = end + 1;
+    }
+    // Redrawn in SI as the chart would draw it now.
+    act("rescale");
+    const auto& lines = chart().lines;
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(columns[2 * k], lines[k].x) << "line " << k;
+        EXPECT_EQ(columns[2 * k + 1], lines[k].y) << "line " << k;
+    }
+    // The branches differ in length, so some cells are left empty.
+    EXPECT_NE(columns[1].size(), columns[3].size());
+}
+
+TEST_F(PrintExit, CopyCurveDataWithNoCurveSaysSo) {
+    try {
+        plot::copyCurveData(app);
+        ADD_FAILURE() << "nothing to copy was not reported";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Press Plot"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(services.clipboard.empty());
+}
+
+// Chosen from the menu, a failure shows its message and changes nothing.
+TEST_F(PrintExit, TheMenuEntriesRunGuarded) {
+    const auto& menu = chart().contextMenu;
+    const auto copy = std::find_if(menu.begin(), menu.end(),
+                                   [](const auto& e) { return e.label == "Copy curve data"; });
+    ASSERT_NE(copy, menu.end());
+    copy->run();
+    EXPECT_EQ(services.errors, 1);
+    plot();
+    copy->run();
+    EXPECT_EQ(services.errors, 1);
+    EXPECT_FALSE(services.clipboard.empty());
+}
+
+}  // namespace
+}  // namespace kelmodex

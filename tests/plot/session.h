@@ -1,0 +1,58 @@
+// A program after start-up on the shipped data, without windows on screen,
+// driven the way a user drives the main window.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "app/handlers.h"
+#include "app/kelmodex_interface_v22.h"
+#include "core/kelmodex_processor.h"
+
+namespace kelmodex::testing {
+
+struct Session {
+    Session() : Session(scripted) {}
+    explicit Session(graphics::Services& services) {
+        app.services = &services;
+        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
+        app::installHandlers(app);
+        app::kelmodex_interface_v22(app);
+    }
+    graphics::Control& control(const std::string& tag) {
+        app.gfx.selectFigure(1);
+        graphics::Control* c = app.gfx.findControl(tag);
+        if (!c) throw std::runtime_error("no control " + tag);
+        return *c;
+    }
+    // Selects the pop-up item whose text is item.
+    void choose(const std::string& tag, const std::string& item) {
+        graphics::Control& c = control(tag);
+        const auto it = std::find(c.items.begin(), c.items.end(), item);
+        if (it == c.items.end()) throw std::runtime_error(tag + " has no item " + item);
+        c.value = static_cast<double>(it - c.items.begin() + 1);
+    }
+    void tick(const std::string& tag, bool on) { control(tag).value = on ? 1 : 0; }
+    void type(const std::string& tag, const std::string& text) { control(tag).string = text; }
+    // A control's action word, sent from the main window.
+    void act(const std::string& word) {
+        app.gfx.selectFigure(1);
+        core::kelmodex_processor(app, word);
+    }
+    void plot() { act("view"); }
+    // A radio button click: the button toggles its own value, then sends its word.
+    void clickRadio(const std::string& tag, const std::string& word) {
+        graphics::Control& c = control(tag);
+        c.value = c.value != 0 ? 0 : 1;
+        act(word);
+    }
+    const graphics::Axes& chart() { return app.gfx.axes(app.state.plothandle); }
+    const graphics::Axes& ids() { return app.gfx.axes(app.state.IDhandle); }
+
+    graphics::ScriptedServices scripted;
+    core::App app;
+};
+
+}  // namespace kelmodex::testing
