@@ -70,7 +70,8 @@ std::vector<DataColumn> chartColumns(const core::State& s, bool si, bool holdimp
     }
     // Measured curves are drawn as they were read, in the units of their import.
     const char* asImported = " (as imported)";
-    if (holdimport && s.import.cols >= 3 && s.import.rows > 0) {
+    // The start-up import, a single row of zeros, is not a curve.
+    if (holdimport && s.import.cols >= 3 && s.import.rows > 1) {
         const core::Row v = matrixColumn(s.import, 0);
         addBranch(out, "Import", "compression", asImported, asImported, v,
                   matrixColumn(s.import, 1));

@@ -22,9 +22,9 @@ std::string tabSeparatedColumns(const std::vector<DataColumn>& columns);
 
 // What the chart draws now, a velocity and a force column per branch:
 // overlays 1 to counter - 1 converted to the units selected (si), headed
-// "Curve 2 rebound force (lbs)"; with holdimport the imported curve and with
-// holdroehrig the dynamometer curve and a recording of more than one sample,
-// as drawn (unconverted, "as imported").
+// "Curve 2 rebound force (lbs)"; with holdimport the imported curve of more
+// than one row, with holdroehrig the dynamometer curve and a recording of
+// more than one sample, as drawn (unconverted, "as imported").
 std::vector<DataColumn> chartColumns(const core::State& s, bool si, bool holdimport,
                                      bool holdroehrig);
 

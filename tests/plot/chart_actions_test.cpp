@@ -14,8 +14,7 @@ namespace {
 
 using testing::Session;
 
-class ChartActions : public ::testing::Test, public Session {
-  protected:
+struct ChartSession : Session {
     std::vector<std::string> limitBoxes() {
         return {control("xmin").string, control("xmax").string, control("ymin").string,
                 control("ymax").string};
@@ -34,6 +33,8 @@ class ChartActions : public ::testing::Test, public Session {
         return s.rfind(prefix, 0) == 0;
     }
 };
+
+class ChartActions : public ::testing::Test, public ChartSession {};
 
 // --- units ------------------------------------------------------------------
 
@@ -293,6 +294,8 @@ TEST_F(ChartActions, OverwriteRefusesACurveNumberNotShown) {
         EXPECT_EQ(chart().lines.size(), 6u);
         EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
     }
+    plot();
+    EXPECT_TRUE(startsWith(app.state.plotdata[3].curveID1, "4  "));
 }
 
 TEST_F(ChartActions, OverwriteBeforeAnyPlotSaysToPlotFirst) {
@@ -324,8 +327,9 @@ TEST_F(ChartActions, ARefusedRecomputationKeepsTheNextPlotsPosition) {
 
 // --- limit boxes that cannot be used --------------------------------------------
 
-TEST_F(ChartActions, ABadLimitBoxIsNamedAndTheChartKeepsItsLimits) {
-    plotThree();
+// Each refused action leaves the chart, the boxes and the curves as they
+// were, the main window current, and the next Plot works.
+TEST(ChartActionRefusals, ABadLimitBoxIsNamedAndTheChartKeepsItsLimits) {
     struct Case {
         const char* word;
         const char* tag;
@@ -341,41 +345,48 @@ TEST_F(ChartActions, ABadLimitBoxIsNamedAndTheChartKeepsItsLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.word) + " with " + c.tag + " = '" + c.text + "'");
-        tick("clearall", true);
-        type("curveselect", "2");
+        ChartSession session;
+        session.plotThree();
+        session.tick("clearall", true);
+        session.type("curveselect", "2");
+        const bool radio = std::string(c.word) == "si" || std::string(c.word) == "us";
         if (std::string(c.word) == "us") {
-            control("SIUnits").value = 1;  // as if the chart were in SI
-            control("USUnits").value = 1;  // the Imperial click has just toggled its button
-        } else if (std::string(c.word) == "si") {
-            control("SIUnits").value = 1;  // the Metric click has just toggled its button
+            session.control("SIUnits").value = 1;  // as if the chart were in SI
         }
-        const auto linesBefore = chart().lines.size();
-        const auto xlim = chart().xlim;
-        const auto ylim = chart().ylim;
-        const auto record2 = app.state.plotdata[1].cmpvelocity;
-        const std::string saved = control(c.tag).string;
-        type(c.tag, c.text);
-        const auto boxes = limitBoxes();
+        const auto lines = session.chart().lines.size();
+        const auto xlim = session.chart().xlim;
+        const auto ylim = session.chart().ylim;
+        const auto record2 = session.app.state.plotdata[1].cmpvelocity;
+        const std::string saved = session.control(c.tag).string;
+        session.type(c.tag, c.text);
+        const auto boxes = session.limitBoxes();
         try {
-            act(c.word);
+            if (radio) {
+                session.clickRadio(std::string(c.word) == "si" ? "SIUnits" : "USUnits", c.word);
+            } else {
+                session.act(c.word);
+            }
             ADD_FAILURE() << "the action was not refused";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
-        EXPECT_EQ(chart().lines.size(), linesBefore);
-        EXPECT_EQ(chart().xlim, xlim);
-        EXPECT_EQ(chart().ylim, ylim);
-        EXPECT_EQ(limitBoxes(), boxes);
-        EXPECT_EQ(app.state.counter, 4);
-        EXPECT_EQ(app.state.plotdata[1].cmpvelocity, record2);
-        EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
+        EXPECT_EQ(session.chart().lines.size(), lines);
+        EXPECT_EQ(session.chart().xlim, xlim);
+        EXPECT_EQ(session.chart().ylim, ylim);
+        EXPECT_EQ(session.limitBoxes(), boxes);
+        EXPECT_EQ(session.app.state.counter, 4);
+        EXPECT_EQ(session.app.state.counter2, 4);
+        EXPECT_EQ(session.app.state.plotdata[1].cmpvelocity, record2);
+        EXPECT_EQ(session.app.gfx.currentFigureNumber(), 1);
 
-        // Fixed, the program works as before.
-        type(c.tag, saved);
-        control("SIUnits").value = 0;
-        control("USUnits").value = 1;
-        act("rescale");
-        EXPECT_EQ(chart().lines.size(), 6u);
+        // Fixed, the next Plot works.
+        session.type(c.tag, saved);
+        session.control("SIUnits").value = 0;
+        session.control("USUnits").value = 1;
+        session.plot();
+        EXPECT_EQ(session.app.state.counter, 5);
+        EXPECT_EQ(session.chart().lines.size(), 8u);
+        EXPECT_EQ(session.ids().texts.size(), 8u);
     }
 }
 

@@ -88,9 +88,11 @@ TEST(CurveData, HeldMeasuredCurvesAreAddedAsDrawn) {
     EXPECT_EQ(dyno[4].values, (std::vector<double>{0.1, 0, 0.2}));
     EXPECT_EQ(dyno[5].values, (std::vector<double>{-50, 0, 50}));
 
-    // The start-up recording, one point at the origin, is not a curve.
+    // The start-up import and recording, one point at the origin, are no curves.
     s.ShockData = core::ShockRecording{};
     EXPECT_EQ(plot::chartColumns(s, true, false, true).size(), 4u);
+    s.import = datafile::NumberMatrix{1, 3, {0, 0, 0}};
+    EXPECT_TRUE(plot::chartColumns(s, true, true, false).empty());
 }
 
 }  // namespace
