@@ -1,12 +1,65 @@
-// The "linear" action (the Linear button).
+// The "linear" action: a reference line of constant damping, and its mirror for rebound.
 #include "synthesis/linear.h"
 
+#include <cmath>
+
 #include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "synthesis/chartunits.h"
 
 namespace kelmodex::synthesis {
 
-void linear(core::App&) {
-    throw Error("The action \"linear\" is not available yet in this version.");
+namespace {
+
+const graphics::Color kReferenceGrey{0.7, 0.7, 0.7};
+
+}  // namespace
+
+model::LinearReference linearReferenceFor(const std::string& slopeText, bool si) {
+    const char* unit = si ? "N per m/s" : "lbs per inch/s";
+    const auto slope = text::toNumber(slopeText);
+    if (!slope || !std::isfinite(*slope)) {
+        throw Error("The slope \"" + slopeText +
+                    "\" is not a number; type the reference slope in " + unit + ", such as " +
+                    (si ? "2500" : "15") + ".");
+    }
+    const double smallest = si ? model::kSmallestLabelledSlopeSI : model::kSmallestLabelledSlopeUS;
+    if (!(model::linearLabelIndex(*slope, si) >= 1)) {
+        throw Error("The slope \"" + slopeText +
+                    "\" is too small for the reference line's label; type a slope of at least " +
+                    text::numberToText(smallest) + " " + unit + ".");
+    }
+    return model::linearReference(*slope, si);
+}
+
+void linear(core::App& app) {
+    graphics::Graphics& g = app.gfx;
+    g.selectFigure(1);
+    const graphics::Control* box = g.findControl("slope");
+    if (!box) throw Error("The main window has no slope box \"slope\".");
+    const std::string slopeID = box->string;
+    const model::LinearReference line = linearReferenceFor(slopeID, siSelected(app.state));
+
+    std::vector<double> mirrored(line.force.size());
+    for (std::size_t i = 0; i < mirrored.size(); ++i) mirrored[i] = -line.force[i];
+
+    graphics::Line style;
+    style.color = kReferenceGrey;
+    graphics::Font font;
+    font.name = "arial";
+    font.size = 8;
+
+    g.selectFigure(2);
+    g.setCurrentAxes(app.state.plothandle);
+    g.plot(line.velocity, line.force, style);
+    g.text(line.labelVelocity, line.labelForce, slopeID, font);
+    g.hold(true);
+    g.setZoom(true);
+    g.plot(line.velocity, std::move(mirrored), style);
+    g.text(line.labelVelocity, -line.labelForce, slopeID, font);
+    g.hold(true);
+    g.setZoom(true);
+    g.selectFigure(1);
 }
 
 }  // namespace kelmodex::synthesis

@@ -1,16 +1,31 @@
-// The valve seat actions, run after a load.
+// The valve seat actions: the seat part of the chosen valve in the display beside its pop-up.
 #include "synthesis/valveseat.h"
 
+#include "model/valveseat.h"
 #include "platform/error.h"
 
 namespace kelmodex::synthesis {
 
-void valveseatcompression(core::App&) {
-    throw Error("The action \"valveseatcompression\" is not available yet in this version.");
+namespace {
+
+void showSeat(core::App& app, const std::string& popupTag, const std::string& displayTag) {
+    graphics::Graphics& g = app.gfx;
+    graphics::Control* display = g.findControl(displayTag);
+    if (!display) return;  // a window without the display shows no seat
+    const graphics::Control* popup = g.findControl(popupTag);
+    if (!popup) throw Error("The main window has no valve pop-up menu \"" + popupTag + "\".");
+    display->string = model::valveSeatPart(popup->value);
+    g.touch(g.currentFigureNumber());
 }
 
-void valveseatrebound(core::App&) {
-    throw Error("The action \"valveseatrebound\" is not available yet in this version.");
+}  // namespace
+
+void valveseatcompression(core::App& app) {
+    showSeat(app, "CompressionValve", "valveseatcompression");
+}
+
+void valveseatrebound(core::App& app) {
+    showSeat(app, "ReboundValve", "valveseatrebound");
 }
 
 }  // namespace kelmodex::synthesis
