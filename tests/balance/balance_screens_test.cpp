@@ -102,6 +102,11 @@ TEST(BalanceScreens, TurnWindowsAfterFourDampersAndTheShimStackCard) {
     EXPECT_NEAR(img.width(), 652, 2);
     EXPECT_NEAR(img.height(), 405, 2);
     EXPECT_GT(shareOf(img, QColor(166, 162, 140)), 0.3);  // the beige cells
+
+    // The page that PRINT sends to the printer, without the dialog.
+    const fs::path page = dir / "shim_stacks_card.pdf";
+    ASSERT_TRUE(view.savePdf(card, page.string()));
+    EXPECT_GT(fs::file_size(page), 5000u);
 }
 
 }  // namespace
