@@ -10,7 +10,6 @@
 #include "model/scanpositions.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
-#include "plot/plotfunctionmk2.h"
 
 namespace kelmodex {
 namespace {
@@ -43,6 +42,11 @@ struct Session {
     void units(bool si) {
         control("SIUnits").value = si ? 1 : 0;
         control("USUnits").value = si ? 0 : 1;
+    }
+    // A click on Metric or Imperial: the button ticks itself, then sends its word.
+    void click(bool si) {
+        control(si ? "SIUnits" : "USUnits").value = 1;
+        press(si ? "si" : "us");
     }
     void geometry(const std::string& mr, const std::string& piston, const std::string& internal,
                   const std::string& external) {
@@ -170,8 +174,11 @@ TEST_P(Scans, DrawTheNeighbouringRecordsInOrderAndStoreNothing) {
     EXPECT_EQ(st.counter2, counter2);
     EXPECT_EQ(s.app.gfx.currentFigureNumber(), 1);
 
-    // The next Plot redraws from the stored curves: the scan is gone and the new curve goes
-    // where it would have gone without the scan.
+    // Any redraw from the stored curves removes the scan; the next Plot goes where it would
+    // have gone without the scan.
+    s.press("rescale");
+    EXPECT_EQ(s.chart().lines.size(), 2u);
+    s.press(c.word);
     s.press("view");
     EXPECT_EQ(st.counter, counter + 1);
     EXPECT_EQ(s.chart().lines.size(), 4u);
@@ -209,8 +216,7 @@ TEST(ScanUnits, AScanAfterSwitchingUnitsLiesOnTheChartsUnits) {
         scan.choose("HSC", "20");
         scan.choose("HSR", "20");
         scan.press("view");
-        scan.units(toSI);
-        plot::redrawChart(scan.app);  // what the unit buttons do
+        scan.click(toSI);
         std::size_t before = scan.chart().lines.size();
         scan.press("hscscan");
         const graphics::Line compScan = scan.chart().lines[before];  // record 20: item 19
@@ -243,8 +249,9 @@ TEST(ScanRefusals, BeforeAnyPlotOrWithoutAStoredCurveOrBeyondTheData) {
 
     Session cleared;
     cleared.press("view");
-    cleared.app.state.counter = 1;  // every curve forgotten, as "clear" with All leaves it
-    plot::redrawChart(cleared.app);
+    cleared.control("clearall").value = 1;
+    cleared.press("clear");
+    ASSERT_EQ(cleared.app.state.counter, 1);
     EXPECT_NE(cleared.refusal("lscscan").find("No curve is stored"), std::string::npos);
 
     // A smaller bleed table than the scan reaches: nothing is drawn, and the next action runs.
@@ -315,8 +322,7 @@ TEST(ThirdElement, AfterSwitchingUnitsTheTotalsAreThoseOfTheNewUnits) {
     };
     Session switched;
     twoCurves(switched, false);
-    switched.units(true);
-    plot::redrawChart(switched.app);
+    switched.click(true);
     std::size_t before = switched.chart().lines.size();
     switched.press("add3rd");
     const auto totals = switched.linesFrom(before);

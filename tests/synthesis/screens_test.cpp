@@ -24,18 +24,19 @@ fs::path shotDir() {
     return p;
 }
 
-// Pixels of the light grey that scans and reference lines are drawn in (0.7 of full scale),
-// allowing for anti-aliasing.
-int greyPixels(const fs::path& png) {
-    QImage img(QString::fromStdString(png.string()));
+// Pixels that turned light grey (neutral, between the grid's grey and white) from one
+// picture to the next: what thin anti-aliased grey lines leave on a white chart.
+int newGreyPixels(const fs::path& before, const fs::path& after) {
+    const QImage a(QString::fromStdString(before.string()));
+    const QImage b(QString::fromStdString(after.string()));
+    if (a.size() != b.size()) return -1;
     int n = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (std::abs(c.red() - 179) <= 3 && std::abs(c.green() - 179) <= 3 &&
-                std::abs(c.blue() - 179) <= 3) {
-                ++n;
-            }
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) {
+            const QColor c = b.pixelColor(x, y);
+            const bool neutral =
+                std::abs(c.red() - c.green()) <= 2 && std::abs(c.green() - c.blue()) <= 2;
+            if (neutral && c.red() >= 150 && c.red() <= 235 && a.pixelColor(x, y) != c) ++n;
         }
     }
     return n;
@@ -74,10 +75,14 @@ TEST(SynthesisScreens, ChartAfterAnLscScanAndAfterLinearReferences) {
     view.sync();
     const fs::path scan = dir / "chart_lsc_scan.png";
     ASSERT_TRUE(view.savePng(2, scan.string()));
-    EXPECT_GT(greyPixels(scan), greyPixels(plain) + 500);
+    EXPECT_GT(newGreyPixels(plain, scan), 1000);
 
-    // A fresh Plot removes the scan; then two reference slopes.
-    press("view");
+    // Rescale removes the scan; then two reference slopes.
+    press("rescale");
+    view.sync();
+    const fs::path replotted = dir / "chart_before_linear.png";
+    ASSERT_TRUE(view.savePng(2, replotted.string()));
+    EXPECT_EQ(newGreyPixels(plain, replotted), 0);
     for (const char* slope : {"25", "60"}) {
         app.gfx.selectFigure(1);
         app.gfx.findControl("slope")->string = slope;
@@ -86,8 +91,9 @@ TEST(SynthesisScreens, ChartAfterAnLscScanAndAfterLinearReferences) {
     view.sync();
     const fs::path linear = dir / "chart_linear_reference.png";
     ASSERT_TRUE(view.savePng(2, linear.string()));
-    EXPECT_GT(greyPixels(linear), greyPixels(plain) + 300);
+    EXPECT_GT(newGreyPixels(replotted, linear), 300);
     fs::remove(plain);
+    fs::remove(replotted);
 }
 
 }  // namespace
