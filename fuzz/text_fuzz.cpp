@@ -1,10 +1,5 @@
 // libFuzzer target for the text utilities: number and matrix reading, number text, formatting.
-//
-// Not part of the CMake build. From the checkout root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-//       -Isrc fuzz/text_fuzz.cpp src/platform/text/textutil.cpp -o /tmp/text_fuzz
-//   /tmp/text_fuzz -max_total_time=60 -max_len=4096 /tmp/text_fuzz_corpus
-// (create the corpus folder first; it may start empty).
+// Built by scripts/fuzz.sh (KELMODEX_BUILD_FUZZ=ON with clang).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,17 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_entries.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
+using kelmodex::fuzz::check;
 
 bool sameValue(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -84,7 +75,9 @@ void checkFormat(std::string_view text, const std::uint8_t* data, std::size_t si
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace kelmodex::fuzz {
+
+int textUtilities(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     checkNumber(text);
     checkMatrix(text);
@@ -92,3 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkFormat(text, data, size);
     return 0;
 }
+
+}  // namespace kelmodex::fuzz
+
+KELMODEX_FUZZ_TARGET(textUtilities)

@@ -1,12 +1,41 @@
 // The "load" action (the Load button).
 #include "files/load.h"
 
-#include "platform/error.h"
+#include "core/kelmodex_processor.h"
+#include "files/damperfile.h"
+#include "files/filedialog.h"
+#include "files/loadedglobals.h"
+#include "platform/datafile/matfile.h"
 
 namespace kelmodex::files {
 
-void load(core::App&) {
-    throw Error("The action \"load\" is not available yet in this version.");
+void load(core::App& app) {
+    const auto file = chooseFileToOpen(app, "*.mat", "Select a Damper File...");
+    if (!file) return;
+    const datafile::NamedValues vars = datafile::readVariablesInOrder(*file, damperLoadList());
+
+    graphics::Graphics& g = app.gfx;
+    g.selectFigure(1);
+    LoadContext context;
+    context.current = &app.state;
+    context.popups = mainWindowItemLists(g);
+    context.bleedData = [&app] { return bleedDataOf(app); };
+    // Everything is checked against a copy; the state and the controls change only
+    // when the whole file has passed.
+    CheckedLoad checked = checkDamperLoad(vars, context, file->string());
+    app.state = std::move(checked.state);
+
+    if (!checked.setup) {
+        std::string names;
+        for (const auto& n : checked.globals) names += (names.empty() ? "" : ", ") + n;
+        tellUser(app, "The file '" + file->string() + "' holds no damper set-up; it brought in " +
+                          names + ". The main window's settings are unchanged.");
+        return;
+    }
+    g.selectFigure(1);
+    applyDamperSetup(g, *checked.setup);
+    core::kelmodex_processor(app, "valveseatcompression");
+    core::kelmodex_processor(app, "valveseatrebound");
 }
 
 }  // namespace kelmodex::files

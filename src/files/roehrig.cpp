@@ -1,12 +1,43 @@
 // The "roehrig" action (the Roehrig button).
 #include "files/roehrig.h"
 
-#include "platform/error.h"
+#include "files/curvetext.h"
+#include "files/filedialog.h"
+#include "plot/chart.h"
 
 namespace kelmodex::files {
 
-void roehrig(core::App&) {
-    throw Error("The action \"roehrig\" is not available yet in this version.");
+void drawDynoCurve(core::App& app) {
+    const core::State& s = app.state;
+    graphics::Graphics& g = app.gfx;
+    g.selectFigure(2);
+    g.setCurrentAxes(s.plothandle);
+    const graphics::LineSpec spec = graphics::parseLineSpec("k--");
+    g.plot(s.Cvel, s.Cforce, spec);
+    g.hold(true);
+    g.plot(s.Rvel, s.Rforce, spec);
+    g.hold(true);
+    g.grid(true);
+    plot::applyLimits(g, s.xmin, s.xmax, s.ymin, s.ymax);
+    g.setZoom(true);
+}
+
+void roehrig(core::App& app) {
+    const auto file = chooseFileToOpen(app, "*.txt", "Select a Damper File...");
+    if (!file) return;
+    core::State& s = app.state;
+    // mm/s unless the US units are selected (siunits 0): the file is taken in the
+    // units of the current selection.
+    const bool mmPerSecond = !(s.siunits && *s.siunits == 0);
+    DynoCurve curve = readRoehrigFile(*file, mmPerSecond);
+    plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+
+    s.Cvel = std::move(curve.Cvel);
+    s.Cforce = std::move(curve.Cforce);
+    s.Rvel = std::move(curve.Rvel);
+    s.Rforce = std::move(curve.Rforce);
+    drawDynoCurve(app);
+    app.gfx.selectFigure(1);
 }
 
 }  // namespace kelmodex::files

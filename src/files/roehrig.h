@@ -8,4 +8,8 @@ namespace kelmodex::files {
 // "roehrig": reads a dynamometer export and draws it on the chart.
 void roehrig(core::App& app);
 
+// Draws Cforce against Cvel and Rforce against Rvel into the chart of window
+// 2 as black dashed lines, with the grid, the four limits and zoom.
+void drawDynoCurve(core::App& app);
+
 }  // namespace kelmodex::files

@@ -1,12 +1,34 @@
 // The "save" action (the Save button).
 #include "files/save.h"
 
+#include "files/damperfile.h"
+#include "files/filedialog.h"
+#include "platform/datafile/matfile.h"
 #include "platform/error.h"
 
 namespace kelmodex::files {
 
-void save(core::App&) {
-    throw Error("The action \"save\" is not available yet in this version.");
+void save(core::App& app) {
+    auto file = chooseFileToSave(app, "*.mat", "Save As...");
+    if (!file) return;
+    // A damper file is found again by its extension, in the dialogs and by "load".
+    if (!file->has_extension()) *file += ".mat";
+
+    graphics::Graphics& g = app.gfx;
+    g.selectFigure(1);
+    const datafile::NamedValues vars = readDamperControls(g);
+    try {
+        // Written beside the old file and renamed over it: a failed save leaves it intact.
+        datafile::writeVariables(*file, vars);
+    } catch (const Error& e) {
+        throw Error("The damper was not saved: " + std::string(e.what()) +
+                    ". A file that was there before is unchanged.");
+    }
+    core::State& s = app.state;
+    const datafile::Value& lsc = vars[2].second;
+    const datafile::Value& mr = vars[8].second;
+    s.cbleedvalue = lsc.isEmpty() ? std::nullopt : std::optional<double>(lsc.numbers().data[0]);
+    s.mrstr = mr.isText() ? mr.text() : std::string();
 }
 
 }  // namespace kelmodex::files

@@ -71,7 +71,25 @@ namespace {
 
 using namespace detail;
 
-std::map<std::string, Value> readFile(const fs::path& file, const std::set<std::string>* wanted) {
+// The number of variables of an HDF5-based (7.3) file, as matio lists them;
+// a file it cannot list is damaged, not empty.
+std::size_t countHdf5Variables(mat_t* mat, const fs::path& file) {
+    std::size_t n = 0;
+    char** names = Mat_GetDir(mat, &n);
+    if (!names && n != 0)
+        damaged(file, "its HDF5 (version 7.3) content cannot be read" + matioReason());
+    if (!names) {
+        // matio answers an unreadable HDF5 body and an empty one alike; only a file that
+        // holds no variable at all is empty, and such a file is refused as well, for it
+        // cannot be told from a damaged one.
+        damaged(file, "its HDF5 (version 7.3) content cannot be read or holds no variable" +
+                          matioReason());
+    }
+    Mat_Rewind(mat);
+    return n;
+}
+
+NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) {
     startMatio();
     std::error_code ec;
     if (!fs::exists(file, ec)) {
@@ -80,24 +98,28 @@ std::map<std::string, Value> readFile(const fs::path& file, const std::set<std::
     if (fs::is_directory(file, ec)) {
         throw Error("Cannot open data file " + quoted(file) + ": it is a folder");
     }
-    const std::optional<std::size_t> expected = checkFileLayout(file);
+    std::optional<std::size_t> expected = checkFileLayout(file);
     MatPtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
     if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
+    if (!expected) expected = countHdf5Variables(mat.get(), file);
 
     // One pass in file order: looking variables up by name would make matio
     // scan (and inflate) the file from its start for every name.
-    std::map<std::string, Value> result;
+    NamedValues result;
+    std::set<std::string> taken;
     auto take = [&](const std::string& name) {
-        return !name.empty() && !result.count(name) && (!wanted || wanted->count(name));
+        return !name.empty() && !taken.count(name) && (!wanted || wanted->count(name));
     };
-    for (std::size_t k = 0; !expected || k < *expected; ++k) {
+    for (std::size_t k = 0; k < *expected; ++k) {
         VarPtr v(Mat_VarReadNext(mat.get()));
         if (v) {
             const std::string name = v->name ? v->name : "";
-            if (take(name)) result.emplace(name, fromMatVar(v.get(), name, file));
+            if (take(name)) {
+                result.emplace_back(name, fromMatVar(v.get(), name, file));
+                taken.insert(name);
+            }
             continue;
         }
-        if (!expected) break;  // a 7.3 file: matio does not tell an end from a failure
         // Variable k could not be read: find its name, and pass over it if unlisted.
         const std::string reason = matioReason();
         std::string name;
@@ -116,6 +138,12 @@ std::map<std::string, Value> readFile(const fs::path& file, const std::set<std::
         }
     }
     return result;
+}
+
+std::map<std::string, Value> toMap(NamedValues values) {
+    std::map<std::string, Value> out;
+    for (auto& [name, value] : values) out.emplace(name, std::move(value));
+    return out;
 }
 
 // A new file beside the target, removed again unless it was renamed over it.
@@ -176,12 +204,16 @@ fs::path locateDataFile(const fs::path& name) {
 
 std::map<std::string, Value> readVariables(const fs::path& file,
                                            const std::vector<std::string>& loadList) {
+    return toMap(readVariablesInOrder(file, loadList));
+}
+
+NamedValues readVariablesInOrder(const fs::path& file, const std::vector<std::string>& loadList) {
     const std::set<std::string> wanted(loadList.begin(), loadList.end());
     return readFile(file, &wanted);
 }
 
 std::map<std::string, Value> readAllVariables(const fs::path& file) {
-    return readFile(file, nullptr);
+    return toMap(readFile(file, nullptr));
 }
 
 void writeVariables(const fs::path& file, const NamedValues& variables) {

@@ -20,9 +20,14 @@ std::filesystem::path locateDataFile(const std::filesystem::path& name);
 
 // Reads the variables of the file whose names are on loadList; names the file
 // lacks are simply absent from the result, variables not listed are skipped.
-// A missing or unreadable file throws kelmodex::Error naming the file.
+// A missing or unreadable file throws kelmodex::Error naming the file; so
+// does a version 7.3 (HDF5) file whose content matio cannot list.
 std::map<std::string, Value> readVariables(const std::filesystem::path& file,
                                            const std::vector<std::string>& loadList);
+
+// The same in the file's order (the first of two variables of one name).
+NamedValues readVariablesInOrder(const std::filesystem::path& file,
+                                 const std::vector<std::string>& loadList);
 
 // Every variable of the file.
 std::map<std::string, Value> readAllVariables(const std::filesystem::path& file);

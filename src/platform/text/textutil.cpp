@@ -8,6 +8,9 @@
 #include <limits>
 #include <system_error>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include "platform/error.h"
 
 namespace kelmodex::text {
@@ -34,9 +37,17 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The C library's reader in the C locale, whatever locale the GUI toolkit has set: it rounds
+// correctly however long the text is (std::from_chars and hand-made exponent handling both
+// give up somewhere on texts of a hundred thousand digits).
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
 // A number without sign and without blanks: digits, an optional fraction and an optional
-// exponent. The shape is checked here because std::from_chars on its own also takes
-// "infinity", "nan(...)" and a bare prefix such as the "1" of "1e".
+// exponent. The shape is checked here because strtod on its own also takes hexadecimal
+// numbers, "infinity", "nan(...)" and a bare prefix such as the "1" of "1e".
 std::optional<double> readUnsigned(std::string_view s) {
     std::size_t i = 0;
     std::size_t intDigits = 0;
@@ -47,38 +58,19 @@ std::optional<double> readUnsigned(std::string_view s) {
         while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
     }
     if (intDigits + fracDigits == 0) return std::nullopt;
-    const std::size_t mantissaEnd = i;
-    long exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        bool negative = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) {
-            // Saturate: only the direction of a huge exponent matters below.
-            exponent = std::min(exponent * 10 + (s[i] - '0'), 100000L);
-            ++i, ++expDigits;
-        }
+        while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
         if (expDigits == 0) return std::nullopt;
-        if (negative) exponent = -exponent;
     }
     if (i != s.size()) return std::nullopt;
 
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: overflow reads as Inf, underflow as 0, as the
-        // C library's strtod does. The decimal exponent of the first significant digit tells
-        // which of the two it is.
-        std::string_view mantissa = s.substr(0, mantissaEnd);
-        const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-        const std::size_t first = mantissa.find_first_of("123456789");
-        if (first == std::string_view::npos) return 0.0;
-        const long lead = first < point ? static_cast<long>(point - first) - 1
-                                        : -static_cast<long>(first - point);
-        return lead + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    const std::string copy(s);  // strtod needs the terminating NUL
+    char* end = nullptr;
+    const double value = strtod_l(copy.c_str(), &end, cLocale());
+    if (end != copy.c_str() + copy.size()) return std::nullopt;
     return value;
 }
 
@@ -286,14 +278,21 @@ std::optional<double> toNumber(std::string_view text) {
     return value;
 }
 
-Matrix readMatrix(std::string_view text) {
+Matrix readMatrix(std::string_view text, MatrixProblem* problem) {
+    MatrixProblem found;
+    auto fail = [&](MatrixProblem p) {
+        if (problem) *problem = std::move(p);
+        return Matrix{};
+    };
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
     }
     Matrix matrix;
     std::size_t pos = 0;
+    std::size_t lineNumber = 0;
     while (pos < text.size()) {
+        ++lineNumber;
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(pos, end - pos);
@@ -308,17 +307,35 @@ Matrix readMatrix(std::string_view text) {
             std::size_t j = i;
             while (j < line.size() && !isSeparator(line[j])) ++j;
             const std::optional<double> value = toNumber(line.substr(i, j - i));
-            if (!value) return {};
+            if (!value) {
+                MatrixProblem p;
+                p.kind = MatrixProblem::NotANumber;
+                p.line = lineNumber;
+                p.token = std::string(line.substr(i, std::min<std::size_t>(j - i, 40)));
+                if (j - i > 40) p.token += "...";
+                return fail(std::move(p));
+            }
             matrix.data.push_back(*value);
             ++count;
             i = j;
         }
         if (count == 0) continue;  // a line of blanks (or separators only)
-        if (matrix.rows > 0 && count != matrix.cols) return {};
+        if (matrix.rows > 0 && count != matrix.cols) {
+            MatrixProblem p;
+            p.kind = MatrixProblem::RowLength;
+            p.line = lineNumber;
+            p.expected = matrix.cols;
+            p.found = count;
+            return fail(std::move(p));
+        }
         matrix.cols = count;
         ++matrix.rows;
     }
-    if (matrix.rows == 0) return {};
+    if (matrix.rows == 0) {
+        found.kind = MatrixProblem::Empty;
+        return fail(std::move(found));
+    }
+    if (problem) *problem = MatrixProblem{};
     return matrix;
 }
 

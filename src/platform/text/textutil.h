@@ -26,14 +26,25 @@ struct Matrix {
 // sign, digits with an optional fraction, an optional exponent ("-12.5",
 // ".5", "3e2", "1E-3"). Also "Inf", "-Inf", "NaN" in any letter case.
 // Anything else gives no value ("", "1,5", "0x1A", "1e", "1 2"). Blanks are
-// spaces, tabs, CR and LF. Too large a number reads as Inf, too small as 0.
+// spaces, tabs, CR and LF. The value is the C library's strtod's in the C
+// locale (correctly rounded, however long the text): too large a number reads
+// as Inf, too small as 0.
 std::optional<double> toNumber(std::string_view text);
 
 // A numeric matrix: rows separated by line breaks (LF or CR-LF, a lone CR as
 // well), numbers by any run of blanks, tabs or commas; empty lines are
 // ignored, and so is a UTF-8 byte order mark at the start. Ragged rows, or any
-// token that is not a number (as toNumber reads it), give the empty matrix.
-Matrix readMatrix(std::string_view text);
+// token that is not a number (as toNumber reads it), give the empty matrix,
+// and problem (when given) says what and where.
+// Why a text is not a numeric matrix: no number at all, a token that is not
+// a number, or a row of another length than the first.
+struct MatrixProblem {
+    enum Kind { None, Empty, NotANumber, RowLength } kind = None;
+    std::size_t line = 0;                 // counting from 1, empty lines included
+    std::string token;                    // NotANumber: the text, cut to 40 characters and "..."
+    std::size_t expected = 0, found = 0;  // RowLength: numbers of the first row, of this one
+};
+Matrix readMatrix(std::string_view text, MatrixProblem* problem = nullptr);
 
 // A whole number below 1e15 in magnitude as decimal text ("3", "-12", and "0"
 // for -0); other numbers with the fewest digits (at most seventeen) that read

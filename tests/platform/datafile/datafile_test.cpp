@@ -152,9 +152,9 @@ TEST_F(DataFileTest, TextThatIsNotUtf8IsTakenAsLatin1) {
 // Another reader sees the same values and the order of writing: catches
 // errors that a round trip through matio alone would hide.
 TEST_F(DataFileTest, ScipyReadsWhatWeWrite) {
-    if (system("/usr/bin/python3 -c 'import scipy.io' 2>/dev/null") != 0) {
-        GTEST_SKIP() << "no /usr/bin/python3 with scipy";
-    }
+    // scipy is part of the test setup: without it the test fails, naming the package.
+    ASSERT_EQ(system("/usr/bin/python3 -c 'import scipy.io' 2>/dev/null"), 0)
+        << "/usr/bin/python3 cannot import scipy.io: install the Debian package python3-scipy";
     const fs::path file = dir_ / "for scipy.mat";
     writeVariables(file, everyKind());
     const fs::path script = dir_ / "read.py";
@@ -306,6 +306,9 @@ TEST_F(DataFileTest, MissingAndDamagedFilesAreErrorsNamingTheFile) {
         {"cut inside the last variable", good.substr(0, good.size() - 20)},
         {"garbled compressed data", garbledStream},
         {"garbled tag", garbledTag},
+        // A version 7.3 header over a body that is not HDF5: damaged, not an empty file.
+        {"7.3 header without HDF5", std::string("MATLAB 7.3 MAT-file").append(105, ' ') +
+                                        std::string("\0\x02IM", 4) + std::string(512, '\0')},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -71,6 +72,42 @@ TEST(ToNumber, NegativeZeroKeepsItsSign) {
     EXPECT_TRUE(std::signbit(*v));
 }
 
+// Texts of every length agree with the C library, including ones whose digits or exponent
+// run far beyond what a double holds.
+TEST(ToNumber, AgreesWithStrtodOnLongTexts) {
+    const std::string zeros(100001, '0');
+    const std::string nines(120000, '9');
+    const std::string cases[] = {
+        "0." + zeros + "1e200000",             // about 1e99998: Inf, not 0
+        "0." + zeros + "1e100000",             // about 1e-2: a finite value
+        "0." + zeros + "1e-5",                 // underflows to 0
+        "1" + zeros + "e-100001",              // exactly 1
+        "1" + zeros + "e-100300",              // about 1e-300
+        "1" + zeros + "e-100400",              // underflows to 0
+        "0." + nines,                          // rounds up to 1
+        nines + "e-120000",                    // rounds to 1
+        "2.4703282292062327e-324",             // the halfway point below the least subnormal
+        "2.4703282292062328e-324",             // just above it: the least subnormal
+        "1e" + std::string(50000, '0') + "1",  // exponent with many leading zeros: 10
+        "1e-" + std::string(400, '9'),         // 0
+        "1e+" + std::string(400, '9'),         // Inf
+        "4.9406564584124654e-324",
+        "1.00000000000000011102230246251565404236316680908203125",  // a tie, to even
+        "1.00000000000000011102230246251565404236316680908203126",  // just above the tie
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60) + " (" + std::to_string(text.size()) + " characters)");
+        const std::optional<double> v = toNumber(text);
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(*v, std::strtod(text.c_str(), nullptr));
+        const std::optional<double> negative = toNumber("-" + text);
+        ASSERT_TRUE(negative.has_value());
+        EXPECT_EQ(*negative, std::strtod(("-" + text).c_str(), nullptr));
+    }
+    EXPECT_EQ(*toNumber(cases[0]), kInf);
+    EXPECT_EQ(*toNumber(cases[3]), 1.0);
+}
+
 // -------------------------------------------------------------- readMatrix
 
 Matrix matrix(std::size_t rows, std::size_t cols, std::vector<double> data) {
@@ -135,6 +172,40 @@ TEST(ReadMatrix, GivesEmptyForWhatIsNotAMatrix) {
         EXPECT_EQ(m.rows, 0u);
         EXPECT_EQ(m.cols, 0u);
     }
+}
+
+TEST(ReadMatrix, SaysWhatIsWrongAndWhere) {
+    struct Case {
+        const char* name;
+        std::string text;
+        MatrixProblem::Kind kind;
+        std::size_t line;
+        std::string token;
+        std::size_t expected, found;
+    };
+    const Case cases[] = {
+        {"empty", "", MatrixProblem::Empty, 0, "", 0, 0},
+        {"blank lines", "\n \n", MatrixProblem::Empty, 0, "", 0, 0},
+        {"word on line 3", "1 2 3\n\n4 five 6", MatrixProblem::NotANumber, 3, "five", 0, 0},
+        {"short row", "1 2 3\r\n4 5\r\n", MatrixProblem::RowLength, 2, "", 3, 2},
+        {"long token cut", "1 " + std::string(50, 'x'), MatrixProblem::NotANumber, 1,
+         std::string(40, 'x') + "...", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatrixProblem p;
+        p.kind = MatrixProblem::None;
+        EXPECT_TRUE(readMatrix(c.text, &p).isEmpty());
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.line, c.line);
+        EXPECT_EQ(p.token, c.token);
+        EXPECT_EQ(p.expected, c.expected);
+        EXPECT_EQ(p.found, c.found);
+    }
+    MatrixProblem ok;
+    ok.kind = MatrixProblem::Empty;
+    EXPECT_EQ(readMatrix("1 2\n3 4", &ok).rows, 2u);
+    EXPECT_EQ(ok.kind, MatrixProblem::None);
 }
 
 TEST(ReadMatrix, NanTokenIsAValue) {

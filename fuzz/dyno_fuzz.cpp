@@ -1,0 +1,58 @@
+// libFuzzer target for the Roehrig dynamometer text reader: the same bytes in
+// both unit systems give four equally long columns, or one message.
+#include <cmath>
+#include <string_view>
+
+#include "files/curvetext.h"
+#include "fuzz/fuzz_entries.h"
+#include "platform/error.h"
+
+namespace kelmodex::fuzz {
+
+namespace {
+
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+}  // namespace
+
+int dynoReader(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string siError, usError;
+    files::DynoCurve si, us;
+    try {
+        si = files::readRoehrigText(bytes, true, "fuzz.txt");
+    } catch (const Error& e) {
+        siError = e.what();
+    }
+    try {
+        us = files::readRoehrigText(bytes, false, "fuzz.txt");
+    } catch (const Error& e) {
+        usError = e.what();
+    }
+    check(siError == usError, "the units do not decide whether a file is taken");
+    if (!siError.empty()) {
+        check(siError.find("'fuzz.txt'") != std::string::npos, "the message names the file");
+        check(siError.find("previous dynamometer curve is kept") != std::string::npos,
+              "the message says the old curve stays");
+        return 0;
+    }
+    const std::size_t n = us.Cvel.size();
+    check(n >= 1, "at least the zero row");
+    check(us.Cforce.size() == n && us.Rvel.size() == n && us.Rforce.size() == n,
+          "four equally long columns");
+    check(us.Cvel[0] == 0 && !std::signbit(us.Cvel[0]) && us.Cforce[0] == 0 && us.Rvel[0] == 0,
+          "the data begin at the zero row");
+    for (std::size_t i = 0; i < n; ++i) {
+        check(same(si.Cvel[i], us.Cvel[i] / 1000) && same(si.Rvel[i], us.Rvel[i] / 1000),
+              "mm/s are a thousandth of the same numbers taken as they stand");
+        check(same(si.Cforce[i], us.Cforce[i]) && same(si.Rforce[i], us.Rforce[i]),
+              "forces are taken as they stand");
+    }
+    return 0;
+}
+
+}  // namespace kelmodex::fuzz
+
+KELMODEX_FUZZ_TARGET(dynoReader)

@@ -1,0 +1,203 @@
+// The checks of globals that a data file brings in through "load".
+#include "files/loadedglobals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/datafile/matfile.h"
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+
+namespace kelmodex::files {
+
+namespace {
+
+const std::set<std::string> kValvingData = {"compvel",  "compforce", "rebvel",
+                                            "rebforce", "bleedvel",  "bleedforce"};
+
+[[noreturn]] void refuse(const std::string& file, const std::string& name,
+                         const std::string& what) {
+    throw Error("The variable '" + name + "' in the file '" + file + "' " + what +
+                ". Nothing was loaded.");
+}
+
+bool allFinite(const core::Row& r) {
+    return std::all_of(r.begin(), r.end(), [](double x) { return std::isfinite(x); });
+}
+
+void checkWhole(const std::optional<double>& v, const std::string& name, double lowest,
+                double highest, const std::string& file, const std::string& meaning) {
+    if (!v) return;
+    if (!(*v >= lowest && *v <= highest) || *v != std::floor(*v)) {
+        const std::string range = highest == HUGE_VAL
+                                      ? "a whole number of at least " + text::numberToText(lowest)
+                                      : "a whole number from " + text::numberToText(lowest) +
+                                            " to " + text::numberToText(highest);
+        refuse(file, name,
+               "is " + text::numberToText(*v) + "; it must be " + range + " (" + meaning + ")");
+    }
+}
+
+void checkFactor(const std::optional<double>& v, const std::string& name, const std::string& file) {
+    if (v && !(std::isfinite(*v) && *v > 0)) {
+        refuse(file, name,
+               "is " + text::numberToText(*v) + "; a unit factor must be a positive number");
+    }
+}
+
+void checkPair(const core::Row& a, const core::Row& b, const std::string& nameA,
+               const std::string& nameB, const std::string& file, const std::string& variable) {
+    if (a.size() != b.size()) {
+        refuse(file, variable,
+               "has " + std::to_string(a.size()) + " values in " + nameA + " but " +
+                   std::to_string(b.size()) + " in " + nameB + "; they must be equally long");
+    }
+}
+
+void checkOverlays(const std::vector<core::OverlayRecord>& records, const std::string& file) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const core::OverlayRecord& r = records[i];
+        if (r.isEmpty()) continue;
+        const std::string name = "plotdata";
+        const std::string which = "curve record " + std::to_string(i + 1);
+        checkPair(r.cmpvelocity, r.cmpforce, which + ".cmpvelocity", "cmpforce", file, name);
+        checkPair(r.rebvelocity, r.rebforce, which + ".rebvelocity", "rebforce", file, name);
+        checkPair(r.compression_velocity, r.compression_force, which + ".compression_velocity",
+                  "compression_force", file, name);
+        checkPair(r.rebound_velocity, r.rebound_force, which + ".rebound_velocity", "rebound_force",
+                  file, name);
+        for (const core::Row* row : {&r.cmpvelocity, &r.cmpforce, &r.rebvelocity, &r.rebforce}) {
+            if (!allFinite(*row))
+                refuse(file, name, "holds a value that is not finite in " + which);
+        }
+        const bool scalesGood = std::isfinite(*r.compscale) && *r.compscale > 0 &&
+                                std::isfinite(*r.rebscale) && *r.rebscale > 0 &&
+                                std::isfinite(*r.motionratio) && *r.motionratio > 0 &&
+                                std::isfinite(*r.gasforce);
+        if (!scalesGood) {
+            refuse(file, name,
+                   "has in " + which +
+                       " an area ratio or motion ratio that is not a positive number, "
+                       "or a gas force that is not finite");
+        }
+    }
+}
+
+void checkValving(const core::State& s, const std::vector<std::string>& taken,
+                  const LoadContext& context, const std::string& file) {
+    // Only what differs from the data set in use needs the check: that one is the
+    // shipped data set or one that passed this check when it was loaded.
+    const core::State& before = *context.current;
+    const std::pair<const char*, bool> same[] = {{"compvel", s.compvel == before.compvel},
+                                                 {"compforce", s.compforce == before.compforce},
+                                                 {"rebvel", s.rebvel == before.rebvel},
+                                                 {"rebforce", s.rebforce == before.rebforce},
+                                                 {"bleedvel", s.bleedvel == before.bleedvel},
+                                                 {"bleedforce", s.bleedforce == before.bleedforce}};
+    std::vector<std::string> brought;
+    for (const auto& n : taken) {
+        if (!kValvingData.count(n)) continue;
+        for (const auto& [name, unchanged] : same) {
+            if (n == name && !unchanged) brought.push_back(n);
+        }
+    }
+    if (brought.empty()) return;
+    model::ValvingData data{s.compvel, s.compforce, s.rebvel, s.rebforce, s.bleedvel, s.bleedforce};
+    if ((data.bleedvel.empty() || data.bleedforce.empty()) && context.bleedData) {
+        std::tie(data.bleedvel, data.bleedforce) = context.bleedData();
+    }
+    std::string names;
+    for (const auto& n : brought) names += (names.empty() ? "" : ", ") + n;
+    std::vector<model::Violation> violations;
+    try {
+        violations = model::checkValvingData(data, context.popups);
+    } catch (const std::exception& e) {
+        // A data set so far off that the check itself cannot go on.
+        throw Error("The file '" + file + "' brings a valving data set (" + names +
+                    ") that the program cannot compute with: " + e.what() +
+                    ". Nothing was loaded.");
+    }
+    if (violations.empty()) return;
+    const model::Violation& first = violations.front();
+    std::string more;
+    if (violations.size() > 1) {
+        more = " (and " + std::to_string(violations.size() - 1) + " more problems)";
+    }
+    throw Error("The file '" + file + "' brings a valving data set (" + names +
+                ") that the program cannot compute with: " + first.where + ": " + first.detail +
+                more + ". Nothing was loaded.");
+}
+
+}  // namespace
+
+void checkLoadedGlobals(const core::State& s, const std::vector<std::string>& taken,
+                        const LoadContext& context, const std::string& file) {
+    auto took = [&taken](const char* name) {
+        return std::find(taken.begin(), taken.end(), name) != taken.end();
+    };
+    if (took("counter")) {
+        checkWhole(s.counter, "counter", 1, 15, file, "the slot of the next curve");
+    }
+    if (took("counter2")) {
+        checkWhole(s.counter2, "counter2", 0, HUGE_VAL, file, "the count of Plot actions");
+    }
+    const std::pair<const char*, const std::optional<double>*> selections[] = {
+        {"CompressionValve", &s.CompressionValve},
+        {"ReboundValve", &s.ReboundValve},
+        {"LSC", &s.LSC},
+        {"LSR", &s.LSR},
+        {"HSC", &s.HSC},
+        {"HSR", &s.HSR},
+        {"cbleedvalue", &s.cbleedvalue}};
+    for (const auto& [name, value] : selections) {
+        if (took(name)) checkWhole(*value, name, 1, HUGE_VAL, file, "an item or record number");
+    }
+    if (took("sitous_vel")) checkFactor(s.sitous_vel, "sitous_vel", file);
+    if (took("sitous_force")) checkFactor(s.sitous_force, "sitous_force", file);
+    if (took("plotdata")) checkOverlays(s.plotdata, file);
+    if (took("import")) {
+        const core::NumberMatrix& m = s.import;
+        if (m.rows == 0 || m.cols < 3) {
+            refuse(file, "import",
+                   "is a " + std::to_string(m.rows) + " x " + std::to_string(m.cols) +
+                       " matrix; an imported curve needs at least one row of "
+                       "three columns (velocity, compression force, rebound force)");
+        }
+        for (double x : m.data) {
+            if (std::isinf(x)) refuse(file, "import", "holds an infinite value");
+        }
+    }
+    if (took("Cvel") || took("Cforce")) {
+        checkPair(s.Cvel, s.Cforce, "Cvel", "Cforce", file, took("Cvel") ? "Cvel" : "Cforce");
+    }
+    if (took("Rvel") || took("Rforce")) {
+        checkPair(s.Rvel, s.Rforce, "Rvel", "Rforce", file, took("Rvel") ? "Rvel" : "Rforce");
+    }
+    if (took("ShockData")) {
+        const core::ShockRecording& r = s.ShockData;
+        if (r.velocityData.size() != r.forceData.size()) {
+            refuse(file, "ShockData",
+                   "has " + std::to_string(r.velocityData.size()) +
+                       " samples in Speed_1.Velocity.Data but " +
+                       std::to_string(r.forceData.size()) +
+                       " in Speed_1.Force.Data; a recording has one force per velocity");
+        }
+    }
+    checkValving(s, taken, context, file);
+}
+
+std::pair<core::BleedTable, core::BleedTable> bleedDataOf(const core::App& app) {
+    const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
+    const auto vars = datafile::readVariables(file, {"bleedvel", "bleedforce"});
+    for (const char* needed : {"bleedvel", "bleedforce"}) {
+        if (!vars.count(needed)) {
+            throw Error("The bleed data file '" + file.string() + "' has no variable '" + needed +
+                        "'.");
+        }
+    }
+    return {core::toBleedTable(vars.at("bleedvel"), "bleedvel", file.string()),
+            core::toBleedTable(vars.at("bleedforce"), "bleedforce", file.string())};
+}
+
+}  // namespace kelmodex::files

@@ -1,0 +1,27 @@
+// The checks of globals that a data file brings in through "load": a value
+// that would make a later action fail, hang or compute nonsense is refused
+// before it replaces anything.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app.h"
+#include "files/damperfile.h"
+
+namespace kelmodex::files {
+
+// after: the state with the file's globals taken; taken: their names. A
+// valving data set variable (compvel ... bleedforce) makes the whole data set
+// pass the valving data check against the pop-up lists of context. Throws
+// kelmodex::Error naming the file and the variable, ending in "Nothing was
+// loaded."
+void checkLoadedGlobals(const core::State& after, const std::vector<std::string>& taken,
+                        const LoadContext& context, const std::string& file);
+
+// The bleed curves the next Plot will read: the bleed data file beside the
+// program (kelmo_bleed_2007_v1).
+std::pair<core::BleedTable, core::BleedTable> bleedDataOf(const core::App& app);
+
+}  // namespace kelmodex::files

@@ -1,0 +1,174 @@
+// The sample curve files of the curve-file folder, from computed dampers.
+#include "samples.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/kelmodex_interface_v22.h"
+#include "core/kelmodex_processor.h"
+#include "files/damperfile.h"
+#include "files/exportblock.h"
+#include "model/synthesis.h"
+#include "platform/datafile/matfile.h"
+#include "platform/error.h"
+
+namespace kelmodex::samples {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Setup {
+    const char* compressionValve;
+    const char* lsc;
+    const char* hsc;
+    const char* reboundValve;
+    const char* lsr;
+    const char* hsr;
+    const char* motionratio;
+    const char* internalshaft;
+    const char* externalshaft;
+    const char* piston;
+};
+
+// A front damper of a small formula car and a stiffer rear one.
+constexpr Setup kFront = {"D30", "10", "20", "L45", "5", "12", "1.5", "0", "12", "40"};
+constexpr Setup kRear = {"D35", "14", "25", "L60", "8", "18", "1.2", "0", "14", "46"};
+
+class Program {
+  public:
+    explicit Program(const fs::path& dataDir) {
+        app_.services = &services_;
+        app_.workingDirectoryOverride = dataDir;
+        app::installHandlers(app_);
+        app::kelmodex_interface_v22(app_);
+    }
+
+    void setUp(const Setup& s) {
+        choose("CompressionValve", s.compressionValve);
+        choose("LSC", s.lsc);
+        choose("HSC", s.hsc);
+        choose("ReboundValve", s.reboundValve);
+        choose("LSR", s.lsr);
+        choose("HSR", s.hsr);
+        control("motionratio").string = s.motionratio;
+        control("internalshaft").string = s.internalshaft;
+        control("externalshaft").string = s.externalshaft;
+        control("piston").string = s.piston;
+    }
+
+    // The damper set up now, computed as curve 1 (the start-up units: US).
+    core::OverlayRecord compute() {
+        app_.state.counter = 1;
+        app_.gfx.selectFigure(1);
+        core::kelmodex_processor(app_, "view");
+        return app_.state.plotdata.at(0);
+    }
+
+    datafile::NamedValues damperFile() {
+        app_.gfx.selectFigure(1);
+        return files::readDamperControls(app_.gfx);
+    }
+
+  private:
+    graphics::Control& control(const std::string& tag) {
+        app_.gfx.selectFigure(1);
+        graphics::Control* c = app_.gfx.findControl(tag);
+        if (!c) throw Error("the main window has no control " + tag);
+        return *c;
+    }
+    void choose(const std::string& tag, const std::string& item) {
+        graphics::Control& c = control(tag);
+        const auto it = std::find(c.items.begin(), c.items.end(), item);
+        if (it == c.items.end()) throw Error("the pop-up " + tag + " has no item " + item);
+        c.value = static_cast<double>(it - c.items.begin() + 1);
+    }
+
+    graphics::ScriptedServices services_;
+    core::App app_;
+};
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw Error("cannot write " + file.string());
+}
+
+// Force at velocity v, linearly between the samples around it (the curve's
+// velocities rise with the sample number).
+double forceAt(const std::vector<double>& vel, const std::vector<double>& force, double v) {
+    for (std::size_t i = 1; i < vel.size(); ++i) {
+        if (vel[i] >= v) {
+            const double t = (v - vel[i - 1]) / (vel[i] - vel[i - 1]);
+            return force[i - 1] + t * (force[i] - force[i - 1]);
+        }
+    }
+    throw Error("the sample curve does not reach " + std::to_string(v));
+}
+
+// The import file: the export's table of the front damper in US units,
+// without the block's header lines.
+std::string importFile(const core::OverlayRecord& r) {
+    const std::string block =
+        files::exportBlock(r, model::kUsVelocityFactor, model::kUsForceDivisor, true);
+    std::size_t start = 0;
+    for (int line = 0; line < 4; ++line) start = block.find('\n', start) + 1;
+    return block.substr(start);
+}
+
+// A Roehrig text export of the rear damper in inches/s and lbs: header lines,
+// the zero row, then a row every half inch per second, compression velocity
+// negative as the dynamometer writes it.
+std::string roehrigFile(const core::OverlayRecord& r) {
+    const auto& units = model::unitFactors(false);
+    const auto cvel =
+        model::displayVelocity(r.cmpvelocity, units.velocity, *r.compscale, *r.motionratio);
+    const auto cforce =
+        model::displayForce(r.cmpforce, *r.compscale, units.force, *r.gasforce, *r.motionratio);
+    const auto rvel =
+        model::displayVelocity(r.rebvelocity, units.velocity, *r.rebscale, *r.motionratio);
+    const auto rforce =
+        model::displayForce(r.rebforce, *r.rebscale, units.force, *r.gasforce, *r.motionratio);
+    std::string out =
+        "Roehrig Engineering shock dynamometer - data export\r\n"
+        "Shock: rear (sample)  Test: continuous velocity sweep\r\n"
+        "Units: in/sec, lbs\r\n"
+        "Comp Velocity, Comp Force, Reb Velocity, Reb Force\r\n"
+        "0, 0, 0, 0\r\n";
+    char row[128];
+    for (int step = 1; step <= 20; ++step) {
+        const double v = 0.5 * step;
+        std::snprintf(row, sizeof row, "%.2f, %.1f, %.2f, %.1f\r\n", -v, forceAt(cvel, cforce, v),
+                      v, forceAt(rvel, rforce, v));
+        out += row;
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& sampleFileNames() {
+    static const std::vector<std::string> names = {"import_sample.txt", "roehrig_sample.txt",
+                                                   "damper_front.mat", "damper_rear.mat"};
+    return names;
+}
+
+void writeSamples(const fs::path& dataDir, const fs::path& folder) {
+    Program program(dataDir);
+    program.setUp(kFront);
+    const core::OverlayRecord front = program.compute();
+    const datafile::NamedValues frontFile = program.damperFile();
+    program.setUp(kRear);
+    const core::OverlayRecord rear = program.compute();
+    const datafile::NamedValues rearFile = program.damperFile();
+
+    writeText(folder / "import_sample.txt", importFile(front));
+    writeText(folder / "roehrig_sample.txt", roehrigFile(rear));
+    datafile::writeVariables(folder / "damper_front.mat", frontFile);
+    datafile::writeVariables(folder / "damper_rear.mat", rearFile);
+}
+
+}  // namespace kelmodex::samples
