@@ -8,6 +8,7 @@
 #include "balance/forcebalanceimperial.h"
 #include "balance/forcebalancemetric.h"
 #include "core/controls.h"
+#include "plot/clearfunction.h"
 #include "windows/resources.h"
 
 namespace kelmodex::balance {
@@ -21,31 +22,23 @@ bool validLimits(const std::optional<double>& lo, const std::optional<double>& h
     return lo && hi && std::isfinite(*lo) && std::isfinite(*hi) && *lo < *hi;
 }
 
-// Returns the force axes to their empty state, as the chart's reset does. A
-// speed limit that is not a number is left out: the force balance sets its
-// own fixed speed range right after.
-void resetForceAxes(Graphics& g, const core::State& s) {
-    const graphics::Font font{"times", 10, "normal", "italic"};
-    const bool si = s.siunits == 1;
-    g.hold(false);
-    g.plot({0, 0.25}, {-10000, 5000}, graphics::parseLineSpec("w"));
-    g.grid(true);
-    if (validLimits(s.xmin, s.xmax) && validLimits(s.ymin, s.ymax)) {
-        g.setLimits({*s.xmin, *s.xmax}, {*s.ymin, *s.ymax});
-    }
-    g.setTitle("Damper Curve Comparison", font);
-    g.setXLabel(si ? "Velocity (m/s)" : "Velocity (inches/s)", font);
-    g.setYLabel(si ? "Force (N)" : "Force (lbs)", font);
+// Returns the force axes to the empty chart. The speed limits typed in the
+// main window are not used by the force balance, which sets its own fixed
+// range right after; boxes that do not make a range are passed on as that range.
+void resetForceAxes(Graphics& g, const core::State& s, double gridEnd) {
+    const bool typed = validLimits(s.xmin, s.xmax);
+    plot::clearfunction(g, typed ? s.xmin : 0.0, typed ? s.xmax : gridEnd, s.ymin, s.ymax,
+                        s.siunits);
 }
 
 // Shows a turn window again and empties its three axes.
-void resetTurnWindow(Graphics& g, const core::State& s, ObjectId plothandle, ObjectId id,
-                     ObjectId balanceAxes) {
+void resetTurnWindow(Graphics& g, const core::State& s, double gridEnd, ObjectId plothandle,
+                     ObjectId id, ObjectId balanceAxes) {
     graphics::Figure& f = g.selectFigure(g.figureOf(plothandle));
     f.color = windows::kWindowBeige;
     g.touch(f.number);
     g.setCurrentAxes(plothandle);
-    resetForceAxes(g, s);
+    resetForceAxes(g, s, gridEnd);
     g.setCurrentAxes(id);
     g.axes(id).visible = false;
     g.clearAxes();
@@ -69,10 +62,12 @@ void balance(core::App& app) {
     const TurnAxes axes = checkedTurnAxes(
         g, {s.plothandle_lht, s.balance_lht, s.ID_lht, s.plothandle_rht, s.balance_rht, s.ID_rht});
     checkedForceLimits(s.ymin, s.ymax);
-    checkedBalance(s.plotdata, si ? metricVariant() : imperialVariant());
+    const BalanceVariant& variant = si ? metricVariant() : imperialVariant();
+    checkedBalance(s.plotdata, variant);
 
-    resetTurnWindow(g, s, axes.plothandle_lht, axes.ID_lht, axes.balance_lht);
-    resetTurnWindow(g, s, axes.plothandle_rht, axes.ID_rht, axes.balance_rht);
+    const double end = variant.grid.end;
+    resetTurnWindow(g, s, end, axes.plothandle_lht, axes.ID_lht, axes.balance_lht);
+    resetTurnWindow(g, s, end, axes.plothandle_rht, axes.ID_rht, axes.balance_rht);
 
     if (si) {
         forcebalancemetric(app, s.plotdata, s.plothandle_lht, s.balance_lht, s.ID_lht,
