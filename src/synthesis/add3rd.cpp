@@ -82,7 +82,7 @@ model::ThirdElementTotals thirdElementTotals(const core::State& s, bool si) {
 
 void add3rd(core::App& app) {
     // Every lookup comes before the first line, so a failure draws nothing.
-    const model::ThirdElementTotals totals = thirdElementTotals(app.state, siSelected(app.state));
+    const model::ThirdElementTotals totals = thirdElementTotals(app.state, chartShowsSI(app));
 
     graphics::Graphics& g = app.gfx;
     g.selectFigure(2);

@@ -1,15 +1,18 @@
 // The unit system the comparison chart shows now, as the tools that draw on it read it.
 #pragma once
 
-#include "core/state.h"
+#include "core/app.h"
 #include "model/synthesis.h"
+#include "plot/chart.h"
 
 namespace kelmodex::synthesis {
 
-// SI when the SIUnits button was selected at the start of this action, as the chart redraw
-// decides; the unit factors of the last Plot may belong to the other system.
-inline bool siSelected(const core::State& s) {
-    return s.siunits && *s.siunits == 1;
+// SI when the main window's SIUnits button is selected, the rule by which the chart redraw
+// converts every stored curve; the unit factors of the last Plot may belong to the other
+// system. Leaves the main window current.
+inline bool chartShowsSI(core::App& app) {
+    app.gfx.selectFigure(1);
+    return plot::isTicked(app.gfx, "SIUnits");
 }
 
 // A stored curve's branch converted from its raw fields, as the chart draws it.

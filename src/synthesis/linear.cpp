@@ -38,7 +38,7 @@ void linear(core::App& app) {
     const graphics::Control* box = g.findControl("slope");
     if (!box) throw Error("The main window has no slope box \"slope\".");
     const std::string slopeID = box->string;
-    const model::LinearReference line = linearReferenceFor(slopeID, siSelected(app.state));
+    const model::LinearReference line = linearReferenceFor(slopeID, chartShowsSI(app));
 
     std::vector<double> mirrored(line.force.size());
     for (std::size_t i = 0; i < mirrored.size(); ++i) mirrored[i] = -line.force[i];

@@ -175,7 +175,7 @@ void drawScan(core::App& app, const std::vector<ScanCurve>& curves) {
 namespace {
 
 void scan(core::App& app, ScanAdjuster a) {
-    drawScan(app, scanCurves(app.state, a, siSelected(app.state)));
+    drawScan(app, scanCurves(app.state, a, chartShowsSI(app)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // press Plot, press a tool's button, inspect the comparison chart.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "core/kelmodex_processor.h"
 #include "model/scanpositions.h"
 #include "model/synthesis.h"
+#include "platform/datafile/matfile.h"
 #include "platform/error.h"
 
 namespace kelmodex {
@@ -466,6 +468,31 @@ TEST(ValveSeats, SeatByValvePositionInTheDisplayBesideEachPopup) {
     s.control("ReboundValve").value = 9;
     EXPECT_NO_THROW(s.press("valveseatrebound"));
     EXPECT_EQ(s.control("elsewhere").string, "5820-02");
+}
+
+TEST(ValveSeats, LoadingADamperRefreshesBothDisplays) {
+    namespace fs = std::filesystem;
+    using datafile::Value;
+    const fs::path dir = fs::temp_directory_path() / ("kelmodex-seats-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    datafile::writeVariables(dir / "seats.mat", {{"cvalvevalue", Value::number(8)},
+                                                 {"cspringvalue", Value()},
+                                                 {"cbleedvalue", Value::number(21)},
+                                                 {"chighvalue", Value::number(31)},
+                                                 {"rvalvevalue", Value::number(7)},
+                                                 {"rspringvalue", Value()},
+                                                 {"rbleedvalue", Value::number(21)},
+                                                 {"rhighvalue", Value::number(31)},
+                                                 {"mrstr", Value::text("1")},
+                                                 {"internalstr", Value::text("12")},
+                                                 {"externalstr", Value::text("12")},
+                                                 {"pistonstr", Value::text("40")}});
+    Session s;
+    s.services.nextOpen = {false, "seats.mat", dir.string() + "/"};
+    s.press("load");
+    EXPECT_EQ(s.control("valveseatcompression").string, "5820-01");
+    EXPECT_EQ(s.control("valveseatrebound").string, "5820-02");
+    fs::remove_all(dir);
 }
 
 }  // namespace
