@@ -89,8 +89,10 @@ TEST_F(FilesCli, DynoRefusesAsTheProgramDoes) {
     EXPECT_NE(r.err.find("The dynamometer file '" + file.string() + "' has no data"),
               std::string::npos)
         << r.err;
-    for (const std::string args :
-         {"dyno --units si", "dyno 'x.txt'", "dyno '" + file.string() + "' --units metric"}) {
+    const std::vector<std::string> badArguments = {
+        "dyno --units si", "dyno 'x.txt' --units si", "dyno '" + file.string() + "'",
+        "dyno '" + file.string() + "' --units metric"};
+    for (const std::string& args : badArguments) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args).status, 2);
     }
