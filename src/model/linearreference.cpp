@@ -15,6 +15,7 @@ LinearReference linearReference(double slope, bool si) {
     const double k = linearLabelIndex(slope, si);
     if (!(k >= 1)) throw std::invalid_argument("The slope is too small for its label point");
     const double n = std::floor(slope * (si ? kLinearRangeEndSI : kLinearRangeEndUS));
+    if (!std::isfinite(n)) throw std::invalid_argument("The slope is too steep to draw");
 
     LinearReference line;
     line.labelForce = k - 1;

@@ -26,9 +26,9 @@ struct LinearReference {
 };
 
 // The points j = 1 .. n + 1 with n the whole part of slope x range end, and the label point
-// (k - 1) / slope, k - 1. The slope must be finite and give k >= 1, else
-// std::invalid_argument. A line of more than kMostLinePoints points keeps only its first
-// point, its label point and its last point: it is straight either way.
+// (k - 1) / slope, k - 1. The slope must be finite, give k >= 1 and a finite force at the
+// range end, else std::invalid_argument. A line of more than kMostLinePoints points keeps only its
+// first point, its label point and its last point: it is straight either way.
 LinearReference linearReference(double slope, bool si);
 
 }  // namespace kelmodex::model

@@ -2,6 +2,7 @@
 #include "synthesis/linear.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -29,7 +30,12 @@ model::LinearReference linearReferenceFor(const std::string& slopeText, bool si)
                     "\" is too small for the reference line's label; type a slope of at least " +
                     text::numberToText(smallest) + " " + unit + ".");
     }
-    return model::linearReference(*slope, si);
+    try {
+        return model::linearReference(*slope, si);
+    } catch (const std::invalid_argument&) {
+        throw Error("The slope \"" + slopeText + "\" is too steep to draw; type a slope in " +
+                    unit + " that the chart can show, such as " + (si ? "2500" : "15") + ".");
+    }
 }
 
 void linear(core::App& app) {

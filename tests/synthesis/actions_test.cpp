@@ -433,7 +433,7 @@ TEST(LinearReference, SlopesThatAreNotNumbersOrTooSmallDrawNothing) {
          {Case{true, "abc", "not a number"}, Case{true, "", "not a number"},
           Case{true, "2*10", "not a number"}, Case{true, "Inf", "not a number"},
           Case{true, "3.9", "at least 4 N per m/s"}, Case{true, "-25", "at least 4 N per m/s"},
-          Case{false, "0.05", "at least 0.1 lbs per inch/s"}}) {
+          Case{false, "0.05", "at least 0.1 lbs per inch/s"}, Case{false, "1e308", "too steep"}}) {
         SCOPED_TRACE("'" + c.slope + "'");
         Session s;
         s.units(c.si);
@@ -448,6 +448,16 @@ TEST(LinearReference, SlopesThatAreNotNumbersOrTooSmallDrawNothing) {
         s.press("view");
         EXPECT_EQ(s.app.state.counter, 3);
     }
+}
+
+TEST(LinearReference, RightAfterStartUpTheLineReplacesTheEmptyChart) {
+    Session s;
+    s.press("linear");  // the start-up slope 25 in US units
+    ASSERT_EQ(s.chart().lines.size(), 2u);
+    EXPECT_EQ(s.chart().lines[0].x.size(), 501u);
+    ASSERT_EQ(s.chart().texts.size(), 2u);
+    EXPECT_EQ(s.chart().texts[1].y, -124);
+    EXPECT_TRUE(s.chart().hold);
 }
 
 // -------------------------------------------------------------------------- valve seats

@@ -82,6 +82,7 @@ TEST(LinearReference, RefusesSlopesWithoutALabelPointAndThinsHugeOnes) {
         EXPECT_THROW(linearReference(slope, true), std::invalid_argument) << slope;
     }
     EXPECT_THROW(linearReference(0.05, false), std::invalid_argument);
+    EXPECT_THROW(linearReference(1e308, false), std::invalid_argument);  // 20 x slope overflows
 
     const LinearReference steep = linearReference(1e12, true);
     ASSERT_EQ(steep.force.size(), 3u);
