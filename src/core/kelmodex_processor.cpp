@@ -2,18 +2,21 @@
 #include "core/kelmodex_processor.h"
 
 #include <exception>
+#include <map>
 
-#include "platform/error.h"
 #include "core/controls.h"
+#include "platform/error.h"
 
 namespace kelmodex::core {
 
 const std::array<const char*, ActionTable::kSize>& ActionTable::words() {
+    // clang-format off
     static const std::array<const char*, kSize> w = {
         "view",    "clear",    "exit",    "print",   "import",  "export",
         "save",    "load",     "roehrig", "add3rd",  "overwrite", "rescale",
         "si",      "us",       "balance", "valveseatcompression", "valveseatrebound",
         "stacks",  "lscscan",  "hscscan", "lsrscan", "hsrscan", "linear"};
+    // clang-format on
     return w;
 }
 
@@ -58,6 +61,32 @@ std::string dataDirectoryText(const std::string& folder) {
     return folder + sep + "data" + sep;
 }
 
+namespace {
+
+void restoreAfterFailure(App& app, int figureBefore,
+                         const std::map<int, graphics::ObjectId>& axesBefore) {
+    graphics::Graphics& g = app.gfx;
+    for (int n : g.allFigures()) {
+        graphics::Figure& f = g.figure(n);
+        bool changed = false;
+        if (f.pointer != "arrow") {
+            f.pointer = "arrow";
+            changed = true;
+        }
+        auto it = axesBefore.find(n);
+        if (it != axesBefore.end() && f.currentAxes != it->second &&
+            (it->second == 0 || (g.isAxes(it->second) && g.figureOf(it->second) == n))) {
+            f.currentAxes = it->second;
+        }
+        if (changed) g.touch(n);
+    }
+    if (figureBefore != 0 && g.isOpen(figureBefore) && g.currentFigureNumber() != figureBefore) {
+        g.selectFigure(figureBefore);
+    }
+}
+
+}  // namespace
+
 void kelmodex_processor(App& app, const std::string& action) {
     State& s = app.state;
     s.path = workingDirectoryText(app);
@@ -72,22 +101,29 @@ void kelmodex_processor(App& app, const std::string& action) {
     if (const Handler* handler = app.actions.match(action)) (*handler)(app);
 }
 
-void runAction(App& app, const std::string& action) {
-    runGuarded(app, [&app, &action] { kelmodex_processor(app, action); });
+bool runAction(App& app, const std::string& action) {
+    return runGuarded(app, [&app, &action] { kelmodex_processor(app, action); });
 }
 
-void runGuarded(App& app, const std::function<void()>& work) {
+bool runGuarded(App& app, const std::function<void()>& work) {
+    // A failed action leaves the windows as the click found them: the window
+    // that was current (the main window, whose controls the next action
+    // reads) is current again, with its current axes.
+    graphics::Graphics& g = app.gfx;
+    const int figureBefore = g.currentFigureNumber();
+    std::map<int, graphics::ObjectId> axesBefore;
+    for (int n : g.allFigures()) axesBefore[n] = g.figure(n).currentAxes;
     try {
         work();
+        return true;
     } catch (const std::exception& e) {
-        for (int n : app.gfx.allFigures()) {
-            if (app.gfx.figure(n).pointer != "arrow") {
-                app.gfx.figure(n).pointer = "arrow";
-                app.gfx.touch(n);
-            }
-        }
+        restoreAfterFailure(app, figureBefore, axesBefore);
         app.services->showError(e.what());
+    } catch (...) {
+        restoreAfterFailure(app, figureBefore, axesBefore);
+        app.services->showError("The action failed for an unknown reason.");
     }
+    return false;
 }
 
 }  // namespace kelmodex::core

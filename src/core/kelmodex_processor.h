@@ -15,12 +15,13 @@ namespace kelmodex::core {
 void kelmodex_processor(App& app, const std::string& action);
 
 // The entry for the event loop: runs kelmodex_processor and, when it fails,
-// puts every pointer back to "arrow" and shows the message; the program stays
-// ready for the next action.
-void runAction(App& app, const std::string& action);
+// puts every pointer back to "arrow", makes the window that was current
+// before the action current again (with its current axes) and shows the
+// message; the program stays ready for the next action. Returns whether the
+// action succeeded.
+bool runAction(App& app, const std::string& action);
 
-// The same guard for work that is not an action word (a chart menu entry):
-// runs work and, when it fails, restores the pointers and shows the message.
-void runGuarded(App& app, const std::function<void()>& work);
+// The same guard for work that is not an action word (a chart menu entry).
+bool runGuarded(App& app, const std::function<void()>& work);
 
 }  // namespace kelmodex::core

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "core/kelmodex_processor.h"
 #include "platform/error.h"
@@ -16,7 +18,7 @@ using graphics::ControlStyle;
 
 // A main window holding just what the prologue reads.
 class Dispatcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app.services = &services;
         app.workingDirectoryOverride = std::filesystem::path("/tmp/kelmodex-wd");
@@ -75,8 +77,8 @@ TEST_F(Dispatcher, EveryWordRunsThePrologueThenItsOwnHandler) {
 }
 
 TEST_F(Dispatcher, WordsOutsideTheTableRunOnlyThePrologue) {
-    for (const std::string word : {"plot", "View", "VIEW", "view ", " view", "", "clear\n",
-                                   "valveseat", "exit;view"}) {
+    for (const std::string word :
+         {"plot", "View", "VIEW", "view ", " view", "", "clear\n", "valveseat", "exit;view"}) {
         SCOPED_TRACE("word '" + word + "'");
         app.state = State{};
         ran.clear();
@@ -90,8 +92,8 @@ TEST_F(Dispatcher, ALimitBoxThatIsNotANumberLeavesOnlyThatLimitEmpty) {
     struct Case {
         std::string tag, text;
     };
-    for (const Case& c : {Case{"xmin", "abc"}, Case{"xmax", "1+1"}, Case{"ymin", "pi"},
-                          Case{"ymax", ""}}) {
+    for (const Case& c :
+         {Case{"xmin", "abc"}, Case{"xmax", "1+1"}, Case{"ymin", "pi"}, Case{"ymax", ""}}) {
         SCOPED_TRACE(c.tag + " = '" + c.text + "'");
         app.gfx.findControl("xmin")->string = "0";
         app.gfx.findControl("xmax")->string = "10";
@@ -136,7 +138,8 @@ TEST(ActionTable, UninstalledWordsSayTheyAreNotAvailable) {
         kelmodex_processor(app, "roehrig");
         FAIL() << "expected an error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("\"roehrig\" is not available yet"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("\"roehrig\" is not available yet"),
+                  std::string::npos);
     }
     EXPECT_THROW(app.actions.install("Roehrig", [](App&) {}), Error);
 }
@@ -174,6 +177,74 @@ TEST(RunAction, AFailedActionRestoresTheArrowAndReportsWithoutThrowing) {
     runAction(app, "clear");
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(services.errors, 1);
+}
+
+// A failure after the handler selected the chart window (as a limit error in
+// a redraw does) must leave the main window current: the next action's
+// prologue reads the limit boxes and unit buttons from the current window.
+TEST_F(Dispatcher, AFailedActionLeavesTheWindowThatWasCurrent) {
+    const int chart = app.gfx.newFigure().number;
+    const graphics::ObjectId chartAxes = app.gfx.addAxes(chart, graphics::Axes{});
+    const graphics::ObjectId otherAxes = app.gfx.addAxes(chart, graphics::Axes{});
+    app.gfx.figure(chart).currentAxes = chartAxes;
+    app.gfx.selectFigure(1);
+
+    struct Case {
+        std::string name;
+        std::function<void(App&)> fail;
+    };
+    const std::vector<Case> cases = {
+        {"error after selecting the chart",
+         [&](App& a) {
+             a.gfx.selectFigure(chart);
+             a.gfx.setCurrentAxes(otherAxes);
+             throw Error("The limit box \"vmax\" holds \"abc\", not a number.");
+         }},
+        {"error from a standard exception",
+         [&](App& a) {
+             a.gfx.setCurrentAxes(otherAxes);
+             throw std::out_of_range("index 15 outside 14");
+         }},
+        {"error of an unknown kind", [&](App& a) {
+             a.gfx.selectFigure(chart);
+             throw 42;
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.actions.install("view", c.fail);
+        const int errors = services.errors;
+        EXPECT_FALSE(runAction(app, "view"));
+        EXPECT_EQ(services.errors, errors + 1);
+        EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
+        EXPECT_EQ(app.gfx.figure(chart).currentAxes, chartAxes);
+
+        // The next action reads the main window again.
+        app.gfx.findControl("xmax")->string = "12";
+        ran.clear();
+        EXPECT_TRUE(runAction(app, "rescale"));
+        EXPECT_EQ(ran, (std::vector<std::string>{"rescale"}));
+        EXPECT_EQ(app.state.xmax, 12);
+        EXPECT_EQ(app.state.usunits, 1);
+    }
+
+    // A menu entry's work is guarded the same way.
+    EXPECT_FALSE(runGuarded(app, [&] {
+        app.gfx.selectFigure(chart);
+        throw Error("Nothing to copy: plot a curve first.");
+    }));
+    EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
+    EXPECT_EQ(services.lastError, "Nothing to copy: plot a curve first.");
+    EXPECT_TRUE(runGuarded(app, [] {}));
+}
+
+// An action that closes the window that was current (EXIT) is not undone.
+TEST_F(Dispatcher, AFailureAfterClosingTheCurrentWindowDoesNotReopenIt) {
+    app.actions.install("exit", [](App& a) {
+        a.gfx.closeFigure(1);
+        throw Error("The chart window could not be closed.");
+    });
+    EXPECT_FALSE(runAction(app, "exit"));
+    EXPECT_FALSE(app.gfx.isOpen(1));
 }
 
 }  // namespace
