@@ -32,8 +32,8 @@ struct Rect {
 enum class Units { Pixels, Points, Normalized };
 
 struct Font {
-    std::string name;          // empty: the platform's default font
-    double size = 0;           // points; 0: the platform's default size
+    std::string name;               // empty: the platform's default font
+    double size = 0;                // points; 0: the platform's default size
     std::string weight = "normal";  // "normal", "light", "demi", "bold"
     std::string angle = "normal";   // "normal", "italic"
     bool operator==(const Font&) const = default;
@@ -169,6 +169,13 @@ struct Figure {
     // Closing only hides the window, so references into it stay good and
     // selecting it again shows it with its content.
     bool hideOnClose = false;
+    // Run instead of closing when the user closes the window with its close
+    // box (the main window sends its EXIT action); the window still closes
+    // if it is open afterwards. None: the close box closes the window.
+    std::function<void()> closeRequest;
+    // A figure that this one opens beside, not over, where the screen has
+    // room for both (0: none). Only the first placement looks at it.
+    int openBeside = 0;
     Paper paper;
     std::vector<ObjectId> children;  // creation order: later lies on top
     ObjectId currentAxes = 0;
@@ -181,7 +188,7 @@ struct Change {
 };
 
 class Graphics {
-public:
+  public:
     // --- figures -------------------------------------------------------
     // Creates the next numbered figure and makes it current.
     Figure& newFigure();
@@ -244,15 +251,17 @@ public:
     void setYLabel(const std::string& text, const Font& font);
     void text(double x, double y, const std::string& string, const Font& font);
     void showImage(Image image);
-    void setZoom(bool on);  // zoom mode of the current figure
+    void setZoom(bool on);                      // zoom mode of the current figure
     void setPointer(const std::string& shape);  // of the current figure
 
     // --- change notification ----------------------------------------------
     // Marks figure n as changed; call after editing a figure's objects directly.
     void touch(int n);
-    void setListener(std::function<void(const Change&)> listener) { listener_ = std::move(listener); }
+    void setListener(std::function<void(const Change&)> listener) {
+        listener_ = std::move(listener);
+    }
 
-private:
+  private:
     struct Entry {
         int figure;
         std::variant<Control, Axes> object;

@@ -3,6 +3,7 @@
 // QCPCurves so that points keep their order (rebound runs backward in x).
 #include "platform/qt/chartwidget.h"
 
+#include <QMenu>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -140,6 +141,36 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent) {
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
         if (zoom_ && isAxesVisible()) restoreLimits();
     });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showContextMenu(at); });
+}
+
+void ChartWidget::setMenuSource(MenuSource source, MenuRunner runner) {
+    menuSource_ = std::move(source);
+    menuRunner_ = std::move(runner);
+}
+
+std::unique_ptr<QMenu> ChartWidget::buildContextMenu() {
+    if (!menuSource_ || !isAxesVisible()) return nullptr;
+    const std::vector<graphics::MenuEntry> entries = menuSource_();
+    if (entries.empty()) return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName("chartMenu");
+    for (const graphics::MenuEntry& entry : entries) {
+        QAction* action = menu->addAction(toQString(entry.label));
+        action->setEnabled(!entry.enabled || entry.enabled());
+        // The entry is copied: the model's menu may change while this one is open.
+        connect(action, &QAction::triggered, this, [this, run = entry.run] {
+            if (run && menuRunner_) menuRunner_(run);
+        });
+    }
+    return menu;
+}
+
+void ChartWidget::showContextMenu(const QPoint& at) {
+    std::unique_ptr<QMenu> menu = buildContextMenu();
+    if (menu) menu->exec(mapToGlobal(at));
 }
 
 bool ChartWidget::showAxes(const Axes& axes, bool zoom, QSize areaSize) {

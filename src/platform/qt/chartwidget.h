@@ -3,8 +3,12 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QMenu>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/graphics.h"
 #include "platform/qt/geometry.h"
@@ -18,6 +22,14 @@ class ChartWidget : public QCustomPlot {
     // Rebuilds the chart when the axes, the zoom flag or the client area
     // (areaSize) differ from what it shows; returns whether it rebuilt.
     bool showAxes(const graphics::Axes& axes, bool zoom, QSize areaSize);
+    // Where the chart finds its right-button menu (the model's entries of
+    // its axes, read at each click) and how a chosen entry runs.
+    using MenuSource = std::function<std::vector<graphics::MenuEntry>()>;
+    using MenuRunner = std::function<void(const std::function<void()>&)>;
+    void setMenuSource(MenuSource source, MenuRunner runner);
+    // The menu a right click shows now: one action per entry, disabled where
+    // the entry says so; nullptr when the axes has no entries.
+    std::unique_ptr<QMenu> buildContextMenu();
     // The plot box in the parent's coordinates.
     QRect plotBox() const;
     bool isAxesVisible() const { return shown_ && shown_->visible; }
@@ -29,7 +41,11 @@ class ChartWidget : public QCustomPlot {
     void addContent(const graphics::Axes& a);
     void restoreLimits();
 
+    void showContextMenu(const QPoint& at);
+
     std::optional<graphics::Axes> shown_;
+    MenuSource menuSource_;
+    MenuRunner menuRunner_;
     bool zoom_ = false;
     QSize area_;
     QCPRange homeX_, homeY_;  // the limits the model asks for; a double-click returns here

@@ -69,6 +69,8 @@ QString buttonSheet(const Control& c) {
                "QPushButton { background-color: %1; color: %2; border: 1px solid;"
                " border-color: rgba(255,255,255,150) rgba(0,0,0,150) rgba(0,0,0,150)"
                " rgba(255,255,255,150); padding: 0px 2px; text-align: %3; }"
+               // The keyboard focus shows as a dotted frame in the text colour.
+               "QPushButton:focus { border: 1px dotted %2; }"
                "QPushButton:pressed { background-color: %4; border-color: rgba(0,0,0,150)"
                " rgba(255,255,255,150) rgba(255,255,255,150) rgba(0,0,0,150); }"
                "QPushButton:disabled { color: #808080; }")
@@ -195,10 +197,15 @@ void ControlView::connectSignals() {
                     radio->setChecked(c.value != 0);
                     return;
                 }
-                // The click toggles the value first; the action then sees the new one.
+                // The click toggles the value first; the action then sees the new
+                // one. A failed action leaves the button as the click found it.
+                const double before = c.value;
                 c.value = c.value != 0 ? 0 : 1;
                 radio->setChecked(c.value != 0);
-                host->runAction(id);
+                if (!host->runAction(id) && host->model().isControl(id)) {
+                    host->model().control(id).value = before;
+                    radio->setChecked(before != 0);
+                }
             });
             break;
         }

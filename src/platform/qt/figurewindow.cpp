@@ -2,9 +2,15 @@
 // lower-left corner, background, pointer, and its children in creation order.
 #include "platform/qt/figurewindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/qt/qtstyle.h"
 
@@ -13,10 +19,49 @@ namespace kelmodex::qtui {
 using graphics::Figure;
 using graphics::ObjectId;
 
+namespace {
+
+// A dotted rectangle around the focused control; clicks pass through it.
+class FocusMark : public QWidget {
+  public:
+    explicit FocusMark(QWidget* parent) : QWidget(parent) {
+        setObjectName("focusMark");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
+
 FigureWindow::FigureWindow(int number, ViewHost& host)
     : QWidget(nullptr, Qt::Window), number_(number), host_(host) {
     setObjectName(QString("Figure%1").arg(number));
     setAutoFillBackground(true);
+    focusMark_ = new FocusMark(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { markFocus(now); });
+}
+
+void FigureWindow::markFocus(QWidget* focused) {
+    const bool marked =
+        focused && focused->parentWidget() == this &&
+        (qobject_cast<QComboBox*>(focused) ||
+         (qobject_cast<QAbstractButton*>(focused) && !qobject_cast<QPushButton*>(focused)));
+    if (!marked) {
+        focusMark_->hide();
+        return;
+    }
+    focusMark_->setGeometry(focused->geometry().adjusted(-2, -2, 2, 2));
+    focusMark_->raise();
+    focusMark_->show();
 }
 
 FigureWindow::~FigureWindow() {
@@ -52,6 +97,20 @@ void FigureWindow::showFigure(const Figure& f) {
     updateChildren(f);
 }
 
+PixelRect placeBeside(PixelRect place, const PixelRect& other, int areaWidth) {
+    const bool overlap = place.x < other.x + other.width && other.x < place.x + place.width &&
+                         place.y < other.y + other.height && other.y < place.y + place.height;
+    if (!overlap) return place;
+    const int right = other.x + other.width + kBesideGap;
+    const int left = other.x - kBesideGap - place.width;
+    if (right + place.width <= areaWidth) {
+        place.x = right;
+    } else if (left >= 0) {
+        place.x = left;
+    }
+    return place;
+}
+
 void FigureWindow::placeOnScreen(const Figure& f) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
@@ -65,8 +124,16 @@ void FigureWindow::placeOnScreen(const Figure& f) {
     } else {
         setFixedSize(place.width, place.height);
     }
+    PixelRect target = place;
+    graphics::Graphics& model = host_.model();
+    if (moved && f.openBeside != 0 && f.openBeside != f.number && model.isOpen(f.openBeside)) {
+        const Figure& other = model.figure(f.openBeside);
+        target = placeBeside(place,
+                             placeInArea(other.position, other.units, area.width(), area.height()),
+                             area.width());
+    }
     // The client area, not the frame, goes where the position says.
-    setGeometry(area.x() + place.x, area.y() + place.y, place.width, place.height);
+    setGeometry(area.x() + target.x, area.y() + target.y, target.width, target.height);
     placed_ = place;
 }
 
@@ -105,6 +172,14 @@ void FigureWindow::updateChildren(const Figure& f) {
             ChartWidget*& chart = charts_[id];
             if (!chart) {
                 chart = new ChartWidget(this);
+                ViewHost* host = &host_;
+                chart->setMenuSource(
+                    [host, id] {
+                        graphics::Graphics& m = host->model();
+                        return m.isAxes(id) ? m.axes(id).contextMenu
+                                            : std::vector<graphics::MenuEntry>{};
+                    },
+                    [host](const std::function<void()>& run) { host->runWork(run); });
                 chart->setObjectName(
                     toQString(model.axes(id).tag.empty() ? "axes" : model.axes(id).tag));
                 chart->show();
@@ -115,8 +190,43 @@ void FigureWindow::updateChildren(const Figure& f) {
     }
     if (restack) {
         for (QWidget* w : childWidgets()) w->raise();  // later children lie on top
+        focusMark_->raise();
         order_ = f.children;
+        orderTabStops();
     }
+}
+
+void FigureWindow::orderTabStops() {
+    std::vector<QWidget*> stops;
+    for (QWidget* w : childWidgets()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden()) stops.push_back(w);
+    }
+    const std::vector<QWidget*> ordered = tabOrder(stops);
+    for (std::size_t i = 1; i < ordered.size(); ++i) setTabOrder(ordered[i - 1], ordered[i]);
+}
+
+std::vector<QWidget*> tabOrder(std::vector<QWidget*> widgets) {
+    // Rows: widgets whose vertical extents overlap, top to bottom; within a
+    // row, left to right (then top to bottom for widgets in one column).
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    std::vector<QWidget*> out;
+    std::vector<QWidget*> row;
+    int rowBottom = 0;
+    auto flush = [&] {
+        std::stable_sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) {
+            return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
+        });
+        out.insert(out.end(), row.begin(), row.end());
+        row.clear();
+    };
+    for (QWidget* w : widgets) {
+        if (!row.empty() && w->y() >= rowBottom) flush();
+        rowBottom = row.empty() ? w->y() + w->height() : std::max(rowBottom, w->y() + w->height());
+        row.push_back(w);
+    }
+    flush();
+    return out;
 }
 
 std::vector<QWidget*> FigureWindow::childWidgets() const {

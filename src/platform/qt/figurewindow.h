@@ -33,6 +33,11 @@ class FigureWindow : public QWidget {
   private:
     void placeOnScreen(const graphics::Figure& f);
     void updateChildren(const graphics::Figure& f);
+    // Tab moves through the controls in reading order of the window.
+    void orderTabStops();
+    // Shows the keyboard focus around a pop-up, check box or radio button,
+    // which draw none of their own in these colours.
+    void markFocus(QWidget* focused);
 
     int number_;
     ViewHost& host_;
@@ -41,6 +46,19 @@ class FigureWindow : public QWidget {
     std::map<graphics::ObjectId, std::unique_ptr<ControlView>> controls_;
     std::map<graphics::ObjectId, ChartWidget*> charts_;
     std::vector<graphics::ObjectId> order_;  // children as last stacked
+    QWidget* focusMark_ = nullptr;
 };
+
+// Room left between two windows placed side by side, for their frames.
+inline constexpr int kBesideGap = 16;
+
+// place moved beside other, to its right or else to its left, whichever
+// fits first on a screen areaWidth pixels wide, when the two overlap;
+// unchanged when they do not overlap or neither side has room.
+PixelRect placeBeside(PixelRect place, const PixelRect& other, int areaWidth);
+
+// widgets in reading order: rows of widgets whose heights overlap, top to
+// bottom, each row left to right.
+std::vector<QWidget*> tabOrder(std::vector<QWidget*> widgets);
 
 }  // namespace kelmodex::qtui

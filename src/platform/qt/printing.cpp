@@ -52,17 +52,12 @@ void setupPage(QPrinter& printer, const graphics::Paper& paper) {
     printer.setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0)));
 }
 
-bool printWindow(QPrinter& printer, FigureWindow& window, const graphics::Figure& figure) {
-    QCPPainter painter;
-    if (!painter.begin(&printer)) return false;
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-
-    const double dpi = printer.resolution();
-    const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
+void paintWindow(QCPPainter& painter, FigureWindow& window, const graphics::Figure& figure,
+                 const QRectF& target) {
     const QSize size = window.size();
-    const QRectF target = targetRect(figure.paper, page, dpi, size);
-    // The window fills the paper position, as a figure laid out at paper size would.
+    if (size.isEmpty()) return;
+    painter.save();
+    // The window fills the target, as a figure laid out at that size would.
     painter.translate(target.topLeft());
     painter.scale(target.width() / size.width(), target.height() / size.height());
     painter.setClipRect(QRect(QPoint(0, 0), size));
@@ -83,6 +78,37 @@ bool printWindow(QPrinter& printer, FigureWindow& window, const graphics::Figure
             recorder.end();
             painter.drawPicture(w->pos(), picture);
         }
+    }
+    painter.restore();
+}
+
+bool printWindow(QPrinter& printer, FigureWindow& window, const graphics::Figure& figure) {
+    return printWindows(printer, {{&window, &figure}});
+}
+
+bool printWindows(QPrinter& printer, const std::vector<PrintedWindow>& pages) {
+    if (pages.empty()) return false;
+    QCPPainter painter;
+    if (!painter.begin(&printer)) return false;
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    bool first = true;
+    for (const PrintedWindow& page : pages) {
+        if (!first) {
+            // A window on other paper than the first gets its own layout; it
+            // applies from the next page on. Otherwise the dialog's choice stays.
+            const graphics::Paper& p = page.figure->paper;
+            const graphics::Paper& q = pages.front().figure->paper;
+            if (lower(p.type) != lower(q.type) || lower(p.orientation) != lower(q.orientation)) {
+                setupPage(printer, p);
+            }
+            if (!printer.newPage()) return false;
+        }
+        first = false;
+        const double dpi = printer.resolution();
+        const QRectF full = printer.pageLayout().fullRectPixels(printer.resolution());
+        paintWindow(painter, *page.window, *page.figure,
+                    targetRect(page.figure->paper, full, dpi, page.window->size()));
     }
     return painter.end();
 }

@@ -4,7 +4,9 @@
 #include "platform/qt/qtview.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
+#include <QImage>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -12,9 +14,10 @@
 #include <map>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/figurewindow.h"
-#include "platform/error.h"
+#include "platform/qt/pictures.h"
 #include "platform/qt/printing.h"
 
 namespace kelmodex::qtui {
@@ -34,36 +37,64 @@ class QtServices : public graphics::Services {
     graphics::FileChoice saveFile(const std::string& pattern, const std::string& title) override {
         return chooseFile(FileDialogKind::Save, pattern, title, activeWindow());
     }
-    bool print(int figure) override {
+    bool print(int figure) override { return printPages({figure}); }
+    bool printPages(const std::vector<int>& figures) override {
+        view_.sync();
+        int first = 0;
+        for (int n : figures) {
+            if (windowOf_(n) && model_.isOpen(n)) {
+                first = n;
+                break;
+            }
+        }
+        if (first == 0) return false;
+        QPrinter printer(QPrinter::ScreenResolution);
+        setupPage(printer, model_.figure(first).paper);
+        QPrintDialog dialog(&printer, windowOf_(first));
+        if (dialog.exec() != QDialog::Accepted) return false;
+        // The dialog's event loop may have let windows go.
+        std::vector<PrintedWindow> pages;
+        for (int n : figures) {
+            FigureWindow* window = windowOf_(n);
+            if (window && model_.isOpen(n)) pages.push_back({window, &model_.figure(n)});
+        }
+        if (pages.empty()) return false;
+        if (!printWindows(printer, pages)) {
+            throw Error("Printing failed: the printer \"" + printer.printerName().toStdString() +
+                        "\" could not be written to. Check the printer and print again.");
+        }
+        return true;
+    }
+    graphics::ImageChoice chooseImageFile(int figure, const std::string& folder) override {
         view_.sync();
         FigureWindow* window = windowOf_(figure);
-        if (!window) return false;
-        QPrinter printer(QPrinter::ScreenResolution);
-        setupPage(printer, model_.figure(figure).paper);
-        QPrintDialog dialog(&printer, window);
-        if (dialog.exec() != QDialog::Accepted) return false;
-        // The dialog's event loop may have let the window go.
-        window = windowOf_(figure);
-        return window && model_.exists(figure) &&
-               printWindow(printer, *window, model_.figure(figure));
+        const QSize size = window ? window->size() : QSize(800, 600);
+        return choosePictureFile(folder, size, window ? window : activeWindow());
     }
-    bool printPages(const std::vector<int>& figures) override {
-        // Placeholder: the first page only, until multi-page printing lands.
-        return !figures.empty() && print(figures.front());
+    void saveFigureImage(int figure, const graphics::ImageChoice& choice) override {
+        view_.sync();
+        FigureWindow* window = windowOf_(figure);
+        if (!window || !model_.isOpen(figure)) {
+            throw Error("The chart window is not open: open it with Plot, then save its picture.");
+        }
+        saveWindowPicture(*window, model_.figure(figure), choice);
     }
-    graphics::ImageChoice chooseImageFile(int, const std::string&) override { return {}; }
-    void saveFigureImage(int, const graphics::ImageChoice&) override {
-        throw Error("Saving the chart as an image is not available yet in this version.");
-    }
-    void copyText(const std::string&) override {
-        throw Error("Copying curve data is not available yet in this version.");
+    void copyText(const std::string& text) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) throw Error("The clipboard is not available on this display.");
+        clipboard->setText(QString::fromStdString(text));
     }
     void wait(double seconds) override { waitProcessingEvents(seconds); }
     void drawNow() override {
         view_.sync();
         QCoreApplication::processEvents();
     }
-    void showError(const std::string& message) override { showErrorBox(message); }
+    void showError(const std::string& message) override {
+        ++errorsShown_;
+        showErrorBox(message);
+    }
+    // How many errors were shown so far; an action that raised the count failed.
+    int errorsShown() const { return errorsShown_; }
 
   private:
     QWidget* activeWindow() const {
@@ -74,6 +105,7 @@ class QtServices : public graphics::Services {
     QtView& view_;
     Graphics& model_;
     std::function<FigureWindow*(int)> windowOf_;
+    int errorsShown_ = 0;
 };
 
 }  // namespace
@@ -128,21 +160,33 @@ struct QtView::Impl : ViewHost {
         retired.push_back(w);
     }
 
-    void runAction(graphics::ObjectId id) override {
-        if (busy || !graphicsModel.isControl(id)) return;
+    bool runAction(graphics::ObjectId id) override {
+        if (busy || !graphicsModel.isControl(id)) return false;
         // A copy: the action may delete its own control.
         const std::function<void()> action = graphicsModel.control(id).onClick;
+        return runWork(action);
+    }
+
+    // Runs work as one action: one at a time, errors shown, then the closes
+    // asked for meanwhile and a sync. True when it ran and reported no error.
+    bool runWork(const std::function<void()>& work) override {
+        if (busy) return false;
+        const int errorsBefore = services.errorsShown();
         busy = true;
+        bool threw = false;
         try {
-            if (action) action();
+            if (work) work();
         } catch (const std::exception& e) {
+            threw = true;
             failed(e.what());
         } catch (...) {
+            threw = true;
             failed("The action failed for an unknown reason");
         }
         busy = false;
-        for (int n : std::exchange(pendingCloses, {})) graphicsModel.closeFigure(n);
+        for (int n : std::exchange(pendingCloses, {})) closeRequested(n);
         afterChange();
+        return !threw && services.errorsShown() == errorsBefore;
     }
 
     void failed(const std::string& message) {
@@ -155,6 +199,14 @@ struct QtView::Impl : ViewHost {
             pendingCloses.push_back(n);
             return;
         }
+        if (!graphicsModel.isOpen(n)) return;
+        // A copy: the request may close and delete the figure.
+        const std::function<void()> request = graphicsModel.figure(n).closeRequest;
+        if (request) {
+            runWork(request);
+            if (!graphicsModel.isOpen(n)) return;
+        }
+        // The close box always closes, even when the request failed.
         graphicsModel.closeFigure(n);
         afterChange();
     }
@@ -217,15 +269,34 @@ bool QtView::savePng(int figure, const std::string& file) {
 }
 
 bool QtView::savePdf(int figure, const std::string& file) {
+    return savePdfPages({figure}, file);
+}
+
+bool QtView::savePdfPages(const std::vector<int>& figures, const std::string& file) {
     sync();
     QCoreApplication::processEvents();
-    FigureWindow* w = impl_->window(figure);
-    if (!w) return false;
+    std::vector<PrintedWindow> pages;
+    for (int n : figures) {
+        FigureWindow* w = impl_->window(n);
+        if (!w || !impl_->graphicsModel.isOpen(n)) return false;
+        pages.push_back({w, &impl_->graphicsModel.figure(n)});
+    }
+    if (pages.empty()) return false;
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));
-    setupPage(printer, impl_->graphicsModel.figure(figure).paper);
-    return printWindow(printer, *w, impl_->graphicsModel.figure(figure));
+    setupPage(printer, pages.front().figure->paper);
+    return printWindows(printer, pages);
+}
+
+bool QtView::paintOffscreen(int figure) {
+    sync();
+    QCoreApplication::sendPostedEvents();  // queued chart replots, as the event loop runs them
+    FigureWindow* w = impl_->window(figure);
+    if (!w) return false;
+    QImage frame(w->size(), QImage::Format_ARGB32_Premultiplied);
+    w->render(&frame);
+    return true;
 }
 
 int QtView::exec() {

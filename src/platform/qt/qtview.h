@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/services.h"
@@ -30,6 +31,12 @@ class QtView {
     // Renders figure n onto a PDF page as printing does, without a dialog;
     // false on failure.
     bool savePdf(int figure, const std::string& file);
+    // The same for several figures, one page each, as printPages prints them.
+    bool savePdfPages(const std::vector<int>& figures, const std::string& file);
+    // Brings the windows in line with the model and paints figure n once
+    // into an offscreen image, as the screen would show it (for timing a
+    // frame); false when the figure is not open.
+    bool paintOffscreen(int figure);
     // Runs the event loop until no figure is open; returns 0.
     int exec();
 

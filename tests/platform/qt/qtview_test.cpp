@@ -221,33 +221,6 @@ TEST_F(QtViewTest, PointerFollowsTheModel) {
     EXPECT_EQ(window(1)->cursor().shape(), Qt::ArrowCursor);
 }
 
-// Answers the modal dialog of type Dialog once it is up (it may take a while
-// on a busy machine). Any other modal window is a failure, reported with its
-// text and rejected, so a test cannot hang. Polls while the result lives.
-template <class Dialog, class Answer>
-std::unique_ptr<QTimer> answerDialog(Answer answer) {
-    auto poll = std::make_unique<QTimer>();
-    auto answered = std::make_shared<QPointer<QWidget>>();
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(poll.get(), &QTimer::timeout, [answered, done, answer] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || w == answered->data()) continue;
-            if (auto* dialog = qobject_cast<Dialog*>(w); dialog && !*done) {
-                *answered = dialog;
-                *done = true;
-                answer(dialog);
-            } else if (auto* other = qobject_cast<QDialog*>(w); other && other->isModal()) {
-                QString text = other->windowTitle();
-                if (auto* box = qobject_cast<QMessageBox*>(other)) text += ": " + box->text();
-                ADD_FAILURE() << "unexpected dialog " << text.toStdString();
-                other->reject();
-            }
-        }
-    });
-    poll->start(20);
-    return poll;
-}
-
 TEST_F(QtViewTest, FileDialogsOpenInThePatternsFolderAndReturnNameAndFolder) {
     addFigure(200, 100);
     view->sync();
