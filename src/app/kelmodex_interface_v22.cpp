@@ -15,14 +15,14 @@
 namespace kelmodex::app {
 
 using core::App;
+using core::assignGlobal;
+using core::dataDirectoryText;
 using core::NumberMatrix;
 using core::Row;
-using core::State;
 using core::runAction;
-using core::assignGlobal;
 using core::startupLoadList;
+using core::State;
 using core::workingDirectoryText;
-using core::dataDirectoryText;
 
 namespace fs = std::filesystem;
 
@@ -30,8 +30,8 @@ namespace {
 
 // Every start-up file must be there before the first window is built.
 void requireStartupFiles(const fs::path& dir) {
-    for (const char* name : {"kelmodex_matrix_2008_v22", "kelmodex_interface_v22", "plotfigure",
-                             "lht", "rht"}) {
+    for (const char* name :
+         {"kelmodex_matrix_2008_v22", "kelmodex_interface_v22", "plotfigure", "lht", "rht"}) {
         const fs::path file = datafile::locateDataFile(dir / name);
         if (!fs::is_regular_file(file)) {
             throw Error("The start-up data file '" + file.filename().string() +
@@ -42,7 +42,8 @@ void requireStartupFiles(const fs::path& dir) {
     for (const char* name : {"logo_small.bmp", "logo_plot.bmp"}) {
         if (!fs::is_regular_file(dir / name)) {
             throw Error("The logo '" + std::string(name) + "' was not found in the folder '" +
-                        dir.string() + "'. Start kelmodex from the folder that holds its data files.");
+                        dir.string() +
+                        "'. Start kelmodex from the folder that holds its data files.");
         }
     }
 }
@@ -77,6 +78,11 @@ void prepareTurnWindow(App& app, const std::string& suffix, const std::string& t
 
 void setEdit(graphics::Graphics& g, const std::string& tag, const std::string& text) {
     if (graphics::Control* c = g.findControl(tag)) c->string = text;
+}
+
+std::vector<std::string> popupItems(graphics::Graphics& g, const std::string& tag) {
+    const graphics::Control* c = g.findControl(tag);
+    return c ? c->items : std::vector<std::string>{};
 }
 
 void setValue(graphics::Graphics& g, const std::string& tag, double value) {
@@ -135,7 +141,18 @@ int kelmodex_interface_v22(App& app) {
         setEdit(g, "ymax", "500");
         g.touch(main);
 
-        windows::plotfigure(g, dir);
+        // The comparison window opens wide enough for the longest
+        // identification line, and beside the main window where there is room.
+        windows::IdentificationItems items;
+        items.compressionValves = popupItems(g, "CompressionValve");
+        items.reboundValves = popupItems(g, "ReboundValve");
+        items.lsc = popupItems(g, "LSC");
+        items.hsc = popupItems(g, "HSC");
+        items.lsr = popupItems(g, "LSR");
+        items.hsr = popupItems(g, "HSR");
+        const int chart = windows::plotfigure(g, dir);
+        windows::fitIdentificationList(g, chart, windows::widestIdentificationLines(items));
+        g.figure(chart).openBeside = main;
         s.IDhandle = g.findOne("ID");
         s.plothandle = g.findOne("plotwindow");
         g.setCurrentAxes(s.plothandle);
@@ -145,9 +162,12 @@ int kelmodex_interface_v22(App& app) {
         g.setXLabel("Velocity (inches/s)", labelFont());
         g.setYLabel("Force (lbs)", labelFont());
 
-        balance::lht(g, dir);
+        // The turn windows open where the comparison window does.
+        const int left = balance::lht(g, dir);
+        g.figure(left).openBeside = main;
         prepareTurnWindow(app, "lht", "Left Hand Turn", s.plothandle_lht, s.balance_lht, s.ID_lht);
-        balance::rht(g, dir);
+        const int right = balance::rht(g, dir);
+        g.figure(right).openBeside = main;
         prepareTurnWindow(app, "rht", "Right Hand Turn", s.plothandle_rht, s.balance_rht, s.ID_rht);
 
         installChartMenu(app);

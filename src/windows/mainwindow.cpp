@@ -182,6 +182,8 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
     f.colormap = t.colormap;
     f.tag = "Fig1";
     f.paper = {"a4letter", "landscape", "points", {280.5, 132, 280.5, 331.5}};
+    // Closing the window with its close box is the EXIT button.
+    f.closeRequest = [send] { send("exit"); };
     Adder add(g, n, send);
     const std::string linearTip = "Enter a slope in [N/m/s] or [lbs/inch/s] to get a linear plot.";
     const Font small = arial(7);

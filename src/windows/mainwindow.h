@@ -16,8 +16,8 @@ using ActionSink = std::function<void(const std::string& word)>;
 // Builds the main window as the next figure from the resources mat0..mat20 of
 // the kelmodex_interface_v22 data file. Every push button and radio button
 // with an action gets Control::action = its word and an onClick that sends
-// the word. Checks every resource before the window is created, so a bad file
-// throws kelmodex::Error and builds nothing. Returns the figure number.
+// the word; the window's close box sends "exit". Checks every resource before the window is
+// created, so a bad file throws kelmodex::Error and builds nothing. Returns the figure number.
 int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSink& send);
 
 }  // namespace kelmodex::windows

@@ -1,8 +1,11 @@
 // The comparison window and the pieces it shares with the turn windows.
 #include "windows/plotfigure.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "platform/graphics/textmetrics.h"
 #include "windows/resources.h"
 
 namespace kelmodex::windows {
@@ -80,6 +83,75 @@ Control chartCornerText(std::string text, Rect position, double fontSize) {
     c.font = {"times", fontSize, "normal", "italic"};
     c.align = graphics::Align::Left;
     return c;
+}
+
+graphics::Font identificationFont() {
+    return graphics::Font{"times", 7};
+}
+
+std::vector<std::string> widestIdentificationLines(const IdentificationItems& items) {
+    auto widest = [](const std::vector<std::string>& list) {
+        std::string best;
+        double bestWidth = -1;
+        for (const std::string& item : list) {
+            const double w = graphics::textWidthPoints(item, identificationFont());
+            if (w > bestWidth) best = item, bestWidth = w;
+        }
+        return best;
+    };
+    const std::string five = "00.00";  // a typed dimension or ratio of five characters
+    return {"14  Comp:  " + widest(items.compressionValves) + " - LSC" + widest(items.lsc) +
+                " - HSC" + widest(items.hsc) + "  /   Reb:  " + widest(items.reboundValves) +
+                " - LSR" + widest(items.lsr) + " - HSR" + widest(items.hsr),
+            "     MR:" + five + "    Internal shaft:" + five + "    External shaft:" + five +
+                "    Piston:" + five};
+}
+
+namespace {
+
+// The identification texts start at a tenth of the list's width.
+constexpr double kTextStart = 0.1;
+constexpr double kRightMargin = 10;  // points after the longest line
+
+}  // namespace
+
+double fitIdentificationList(graphics::Graphics& g, int figure,
+                             const std::vector<std::string>& lines) {
+    graphics::Figure& f = g.figure(figure);
+    const double width = f.position.width;
+    const Axes* id = nullptr;
+    for (graphics::ObjectId child : f.children) {
+        if (g.isAxes(child) && g.axes(child).tag == "ID") id = &g.axes(child);
+    }
+    if (!id || id->units != graphics::Units::Normalized || f.units != graphics::Units::Points ||
+        !(width > 0)) {
+        return width;
+    }
+    double longest = 0;
+    for (const std::string& line : lines) {
+        longest = std::max(longest, graphics::textWidthPoints(line, identificationFont()));
+    }
+    const double start = (id->position.left + kTextStart * id->position.width) * width;
+    const double needed = std::ceil(start + longest + kRightMargin);
+    if (needed <= width) return width;
+
+    // Normalized children keep their points: their fractions shrink.
+    const double k = width / needed;
+    for (graphics::ObjectId child : f.children) {
+        Rect* r = nullptr;
+        if (g.isAxes(child) && g.axes(child).units == graphics::Units::Normalized) {
+            r = &g.axes(child).position;
+        } else if (g.isControl(child) && g.control(child).units == graphics::Units::Normalized) {
+            r = &g.control(child).position;
+        }
+        if (r) {
+            r->left *= k;
+            r->width *= k;
+        }
+    }
+    f.position.width = needed;
+    g.touch(figure);
+    return needed;
 }
 
 int plotfigure(graphics::Graphics& g, const std::filesystem::path& workingDirectory) {

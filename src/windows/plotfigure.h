@@ -16,6 +16,27 @@ namespace kelmodex::windows {
 // bad one throws kelmodex::Error and builds nothing. Returns the figure number.
 int plotfigure(graphics::Graphics& g, const std::filesystem::path& workingDirectory);
 
+// Widens chart window `figure` so that its identification list (the hidden
+// axes tagged "ID", whose texts start at a tenth of its width) shows every
+// one of lines in full. Every child keeps its size and place in points; the
+// extra width goes to the list. A window that already has room stays as it
+// is. Returns the window's new width in points.
+double fitIdentificationList(graphics::Graphics& g, int figure,
+                             const std::vector<std::string>& lines);
+
+// The item lists of the main window's six pop-up menus.
+struct IdentificationItems {
+    std::vector<std::string> compressionValves, reboundValves, lsc, hsc, lsr, hsr;
+};
+
+// The widest identification lines a curve can get from these items, as the
+// Plot action writes them (curve 14, the widest item of every list; shaft,
+// piston and motion-ratio texts of five characters).
+std::vector<std::string> widestIdentificationLines(const IdentificationItems& items);
+
+// The font of the identification texts: "times" 7.
+graphics::Font identificationFont();
+
 // Creates the next figure as a chart window: 600 x 450 points at (150, 75),
 // beige, A4 landscape paper, hidden rather than destroyed when closed so
 // that references into it stay good.

@@ -119,14 +119,14 @@ TEST(Startup, OpensTheMainAndComparisonWindowsWithTheFirstValues) {
 
 TEST(Startup, CountersFromTheFilesAndTheSecondFileWins) {
     DataCopy data;
-    data.set("kelmodex_matrix_2008_v22",
-             {{"curveID1", datafile::Value::text("first")}, {"counter2", datafile::Value::number(4)}});
-    data.set("kelmodex_interface_v22", {{"curveID1", datafile::Value::text("second")},
-                                         {"LSC", datafile::Value::number(7)}});
+    data.set("kelmodex_matrix_2008_v22", {{"curveID1", datafile::Value::text("first")},
+                                          {"counter2", datafile::Value::number(4)}});
+    data.set("kelmodex_interface_v22",
+             {{"curveID1", datafile::Value::text("second")}, {"LSC", datafile::Value::number(7)}});
     Started p(data.dir);
     EXPECT_EQ(p.app.state.curveID1, "second");
-    EXPECT_EQ(p.app.state.counter, 1);   // neither file holds it
-    EXPECT_EQ(p.app.state.counter2, 4);  // a file overrides the 1
+    EXPECT_EQ(p.app.state.counter, 1);          // neither file holds it
+    EXPECT_EQ(p.app.state.counter2, 4);         // a file overrides the 1
     EXPECT_FALSE(p.app.state.LSC.has_value());  // not on the start-up load list
 }
 
@@ -174,9 +174,10 @@ TEST(Startup, EveryButtonOfTheMainWindowSendsItsActionWord) {
     }
     EXPECT_EQ(sent, expected);
     std::set<std::string> words(expected.begin(), expected.end());
-    for (const char* w : {"view", "clear", "exit", "print", "import", "export", "save", "load",
-                          "roehrig", "add3rd", "overwrite", "rescale", "si", "us", "balance",
-                          "stacks", "lscscan", "hscscan", "lsrscan", "hsrscan", "linear"}) {
+    for (const char* w :
+         {"view",    "clear",   "exit",    "print",     "import",  "export",  "save",
+          "load",    "roehrig", "add3rd",  "overwrite", "rescale", "si",      "us",
+          "balance", "stacks",  "lscscan", "hscscan",   "lsrscan", "hsrscan", "linear"}) {
         EXPECT_TRUE(words.count(w)) << w;
     }
 }
@@ -201,18 +202,21 @@ TEST(EventLoop, EndsWhenTheLastWindowIsClosed) {
     ASSERT_NE(window("Norrsten Racing"), nullptr);
     ASSERT_NE(window("Damper Curve Comparison"), nullptr);
 
-    bool stillOpenAfterMain = false;
+    // The comparison window first; the main window's close box then ends the
+    // program (it is EXIT), though the hidden windows 2, 3 and 4 still exist.
+    bool mainStillOpen = false;
     QTimer::singleShot(50, [&] {
-        window("Norrsten Racing")->close();
+        window("Damper Curve Comparison")->close();
         QTimer::singleShot(50, [&] {
-            stillOpenAfterMain = p.app.gfx.isOpen(2) && !p.app.gfx.isOpen(1);
-            window("Damper Curve Comparison")->close();
+            mainStillOpen = p.app.gfx.isOpen(1) && !p.app.gfx.isOpen(2);
+            window("Norrsten Racing")->close();
         });
     });
     QTimer::singleShot(5000, [] { QApplication::exit(99); });  // a hang fails, not blocks
     EXPECT_EQ(view.exec(), 0);
-    EXPECT_TRUE(stillOpenAfterMain);
+    EXPECT_TRUE(mainStillOpen);
     EXPECT_TRUE(p.app.gfx.openFigures().empty());
+    EXPECT_TRUE(p.app.gfx.exists(2) && p.app.gfx.exists(3) && p.app.gfx.exists(4));
 }
 
 // The program itself: a missing start-up file gives a message naming it and

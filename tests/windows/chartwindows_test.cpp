@@ -9,6 +9,7 @@
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/textmetrics.h"
 #include "window_fixture.h"
 #include "windows/plotfigure.h"
 #include "windows/warningct.h"
@@ -128,6 +129,63 @@ TEST(ComparisonWindow, BuiltFromItsResourcesAndLogo) {
     // Closing only hides it: the chart stays reachable for the actions.
     g.closeFigure(n);
     EXPECT_TRUE(g.isAxes(f.children[0]));
+}
+
+// Every child's place in points (left, width) in a window of width points.
+std::vector<std::pair<double, double>> pointsAcross(const graphics::Graphics& g,
+                                                    const graphics::Figure& f) {
+    std::vector<std::pair<double, double>> out;
+    for (graphics::ObjectId id : f.children) {
+        const Rect& r = g.isAxes(id) ? g.axes(id).position : g.control(id).position;
+        out.emplace_back(r.left * f.position.width, r.width * f.position.width);
+    }
+    return out;
+}
+
+TEST(ComparisonWindow, WidensSoThatTheLongestIdentificationLineShowsInFull) {
+    graphics::Graphics g;
+    g.newFigure();
+    const int n = windows::plotfigure(g, testing::generatedResources());
+    const graphics::Figure& f = g.figure(n);
+    const auto before = pointsAcross(g, f);
+    const graphics::Axes& id = g.axes(f.children[1]);
+    const graphics::Font font = windows::identificationFont();
+    EXPECT_EQ(font, (graphics::Font{"times", 7}));
+
+    // Lines that fit leave the window as specified.
+    EXPECT_EQ(windows::fitIdentificationList(g, n, {"1  Comp:  D21"}), 600);
+    EXPECT_EQ(f.position, (Rect{150, 75, 600, 450}));
+    EXPECT_EQ(pointsAcross(g, f), before);
+
+    windows::IdentificationItems items;
+    items.compressionValves = {"D21", "WWW88", "L50"};
+    items.reboundValves = {"D21", "M90"};
+    items.lsc = items.lsr = {"0", "10", "40"};
+    items.hsc = items.hsr = {"0", "50", "111"};
+    const auto lines = windows::widestIdentificationLines(items);
+    ASSERT_EQ(lines.size(), 2u);
+    // Digits are all as wide: the first of the widest items serves.
+    EXPECT_EQ(lines[0], "14  Comp:  WWW88 - LSC10 - HSC111  /   Reb:  M90 - LSR10 - HSR111");
+    const double width = windows::fitIdentificationList(g, n, lines);
+    EXPECT_GT(width, 600);
+    EXPECT_EQ(f.position, (Rect{150, 75, width, 450})) << "wider, same place and height";
+
+    // Every child keeps its place and size in points: the chart its specified
+    // 0.6497 x 600 points; the list gets the extra width.
+    const auto after = pointsAcross(g, f);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].first, before[i].first, 1e-9) << i;
+        EXPECT_NEAR(after[i].second, before[i].second, 1e-9) << i;
+    }
+    EXPECT_NEAR(g.axes(f.children[0]).position.width * width, 0.6497395833 * 600, 1e-9);
+    const double textStart = (id.position.left + 0.1 * id.position.width) * width;
+    for (const std::string& line : lines) {
+        EXPECT_LE(textStart + graphics::textWidthPoints(line, font), width) << line;
+    }
+    // Fitting again changes nothing.
+    EXPECT_EQ(windows::fitIdentificationList(g, n, lines), width);
+    EXPECT_EQ(pointsAcross(g, f), after);
 }
 
 struct TurnCase {

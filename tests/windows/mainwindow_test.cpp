@@ -306,6 +306,15 @@ TEST_F(MainWindowTest, LogoAxesHoldThePlaceholderImage) {
     EXPECT_GT(inked, 100);
 }
 
+TEST_F(MainWindowTest, CloseBoxSendsExit) {
+    const auto request = g.figure(figure).closeRequest;
+    ASSERT_TRUE(request);
+    sent.clear();
+    request();
+    EXPECT_EQ(sent, (std::vector<std::string>{"exit"}));
+    EXPECT_TRUE(g.isOpen(figure)) << "EXIT itself closes the windows";
+}
+
 TEST_F(MainWindowTest, EveryButtonSendsItsActionWord) {
     std::set<std::string> words;
     for (graphics::ObjectId id : g.figure(figure).children) {
