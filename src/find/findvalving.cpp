@@ -1,19 +1,108 @@
-// Find valving: the set-up of the data set that matches a measured curve.
+// Find valving from the chart's right-button menu: search, then the results window.
 #include "find/findvalving.h"
 
+#include <vector>
+
+#include "core/kelmodex_processor.h"
+#include "find/resultswindow.h"
+#include "find/search.h"
+#include "find/targets.h"
 #include "platform/error.h"
+#include "plot/chart.h"
 
 namespace kelmodex::find {
+namespace {
 
-void findValvingForImport(core::App&) {
-    throw Error("The action \"findValvingForImport\" is not available yet in this version.");
+// The busy pointer on the main window and the chart while the search runs, the arrow again
+// afterwards, whatever happens.
+class BusyPointer {
+  public:
+    explicit BusyPointer(core::App& app) : g_(app.gfx) {
+        for (int n : {1, 2}) {
+            if (!g_.exists(n)) continue;
+            g_.figure(n).pointer = "watch";
+            g_.touch(n);
+            shown_.push_back(n);
+        }
+        if (app.services) app.services->drawNow();
+    }
+    ~BusyPointer() {
+        for (int n : shown_) {
+            if (!g_.exists(n)) continue;
+            g_.figure(n).pointer = "arrow";
+            g_.touch(n);
+        }
+    }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+  private:
+    graphics::Graphics& g_;
+    std::vector<int> shown_;
+};
+
+// Draws a branch of the target dashed over the chart, as the import and the dynamometer
+// import draw it.
+void drawTarget(core::App& app, const Target& target, const char* spec) {
+    graphics::Graphics& g = app.gfx;
+    if (app.state.plothandle == 0 || !g.isAxes(app.state.plothandle)) return;
+    g.selectFigure(2);
+    g.setCurrentAxes(app.state.plothandle);
+    g.hold(true);
+    const graphics::LineSpec line = graphics::parseLineSpec(spec);
+    g.plot(target.compression.velocity, target.compression.force, line);
+    g.plot(target.rebound.velocity, target.rebound.force, line);
+    g.selectFigure(1);
 }
 
-void findValvingForDyno(core::App&) {
-    throw Error("The action \"findValvingForDyno\" is not available yet in this version.");
+void findValving(core::App& app, const Target& target, const char* holdTag, const char* spec) {
+    // Everything the search needs is read and checked before the pointer changes.
+    graphics::Graphics& g = app.gfx;
+    const SetupLists lists = setupLists(g);
+    model::SearchSettings settings;
+    settings.geometry = typedGeometry(g);
+    const VelocityRange range = chartVelocityRange(g);
+    settings.from = range.from;
+    settings.to = range.to;
+    settings.top = 10;
+
+    model::SearchResult result;
+    {
+        BusyPointer busy(app);
+        try {
+            result = runSearch(app, lists, target, settings);
+        } catch (const Error& e) {
+            throw Error(target.name + " cannot be matched: " + e.what());
+        }
+    }
+
+    core::App* a = &app;
+    const std::string hold = holdTag;
+    const std::string lineSpec = spec;
+    // Plots the set-up the main window holds now and keeps the target in sight over it.
+    auto plot = [a, target, hold, lineSpec] {
+        a->gfx.selectFigure(1);
+        core::kelmodex_processor(*a, "view");
+        a->gfx.selectFigure(1);
+        if (!plot::isTicked(a->gfx, hold)) drawTarget(*a, target, lineSpec.c_str());
+    };
+    showResults(app, target, result, settings, plot);
 }
 
-bool importLoaded(const core::State&) { return false; }
-bool dynoLoaded(const core::State&) { return false; }
+}  // namespace
+
+void findValvingForImport(core::App& app) {
+    if (!importLoaded(app.state)) {
+        throw Error("There is no imported curve: import one with the Import button.");
+    }
+    findValving(app, importTarget(app.state.import), "holdimport", "b--");
+}
+
+void findValvingForDyno(core::App& app) {
+    if (!dynoLoaded(app.state)) {
+        throw Error("There is no dynamometer curve: import one with the Roehrig button.");
+    }
+    findValving(app, dynoTarget(app.state), "holdroehrig", "k--");
+}
 
 }  // namespace kelmodex::find

@@ -1,18 +1,21 @@
-// Find valving: the set-up of the data set that matches a measured curve.
+// Find valving: the set-ups of the data set whose curves match a measured curve, from the
+// chart's right-button menu.
 #pragma once
 
 #include "core/app.h"
+#include "find/targets.h"
 
 namespace kelmodex::find {
 
-// Searches the set-up whose curve matches the imported curve and shows the results window.
+// Searches the set-ups whose curves best match the imported curve, over the velocities the
+// chart shows, with the geometry typed in the main window, and shows the results window.
+// A target, geometry or range that cannot be searched is refused with a message and nothing
+// changes.
 void findValvingForImport(core::App& app);
 
 // The same for the dynamometer curve.
 void findValvingForDyno(core::App& app);
 
-// Whether there is an imported / a dynamometer curve to search for.
-bool importLoaded(const core::State& state);
-bool dynoLoaded(const core::State& state);
+// importLoaded and dynoLoaded (find/targets.h) say when each can be chosen.
 
 }  // namespace kelmodex::find

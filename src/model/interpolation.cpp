@@ -58,6 +58,12 @@ std::vector<double> forceGrid(double largestForce) {
         throw std::invalid_argument("The largest force of a curve must be a finite number, got " +
                                     text(largestForce));
     }
+    if (largestForce > kLargestCurveForce) {
+        throw std::invalid_argument(
+            "The largest force of a curve is " + text(largestForce) +
+            " N, beyond the 1000000 N that any damper can take; the valving "
+            "data are not damper forces in newtons");
+    }
     if (largestForce < 0) return {};
     const auto count = static_cast<std::size_t>(std::floor(largestForce)) + 1;
     std::vector<double> grid(count);
@@ -102,6 +108,12 @@ std::vector<double> curveVelocities(const std::vector<double>& xmeasured,
     return Spline(ymeasured, xmeasured)(ystep);
 }
 
+void curveVelocities(const std::vector<double>& xmeasured, const std::vector<double>& ymeasured,
+                     const std::vector<double>& ystep, std::vector<double>& out) {
+    requireCurve(xmeasured, ymeasured, ystep, "curve");
+    Spline(ymeasured, xmeasured).evaluate(ystep, out);
+}
+
 CurveResult curve(const std::vector<double>& xmeasured, const std::vector<double>& ymeasured,
                   const std::vector<double>& ystep) {
     CurveResult result;
@@ -128,6 +140,44 @@ std::vector<double> bleedVelocities(const std::vector<double>& xmeasured,
                                     const std::vector<double>& ymeasured,
                                     const std::vector<double>& ystep) {
     return bleed(xmeasured, ymeasured, ystep).xspline;
+}
+
+void bleedVelocitiesMany(
+    const std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>>& curves,
+    const std::vector<double>& ystep, std::vector<std::vector<double>>& out, BleedBatch& batch) {
+    const std::size_t count = curves.size();
+    batch.steps.resize(count);
+    batch.resampled.resize(count);
+    out.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<double>& x = *curves[k].first;
+        const std::vector<double>& y = *curves[k].second;
+        try {
+            requireCurve(x, y, ystep, "bleed");
+            requireLowForceGrid(ystep);
+            batch.steps[k] = velocityGrid(x.back(), ystep.back());
+            Spline(x, y).evaluate(batch.steps[k], batch.resampled[k]);
+        } catch (const std::invalid_argument&) {
+            batch.steps[k].clear();
+            batch.resampled[k].clear();  // fitMany refuses fewer than 2 sites
+        }
+    }
+    Spline::fitMany(batch.resampled, batch.steps, batch.inverse);
+    std::vector<const Spline*> fitted;
+    std::vector<std::vector<double>*> values;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!batch.inverse.fitted[k]) {
+            out[k].clear();
+            continue;
+        }
+        fitted.push_back(&batch.inverse.fits[k]);
+        values.push_back(&out[k]);
+    }
+    Spline::evaluateMany(fitted, ystep, values);
+    for (std::vector<double>* v : values) {
+        const double at99 = (*v)[kLowForcePoints - 1];
+        straighten(*v, kLowForcePoints, at99 / 100);
+    }
 }
 
 std::vector<double> correction(std::vector<double> var) {

@@ -1,11 +1,19 @@
 // Resampling of measured curves onto the 1 N force grid: curve, bleed and correction.
 #pragma once
 
+#include <utility>
 #include <vector>
+
+#include "model/spline.h"
 
 namespace kelmodex::model {
 
-// 0, 1, 2, ... floor(largestForce); empty when largestForce is below 0.
+// The largest force a damper curve may reach: no damper takes a meganewton, and the grid of a
+// larger force would take gigabytes.
+inline constexpr double kLargestCurveForce = 1e6;  // N
+
+// 0, 1, 2, ... floor(largestForce); empty when largestForce is below 0. A force that is not
+// finite or beyond kLargestCurveForce throws std::invalid_argument before anything is allocated.
 std::vector<double> forceGrid(double largestForce);
 
 // The range 0 : X/F : X (F + 1 values for a whole F), built symmetrically from both ends
@@ -24,6 +32,9 @@ CurveResult curve(const std::vector<double>& xmeasured, const std::vector<double
 std::vector<double> curveVelocities(const std::vector<double>& xmeasured,
                                     const std::vector<double>& ymeasured,
                                     const std::vector<double>& ystep);
+// The same into out, reusing its storage.
+void curveVelocities(const std::vector<double>& xmeasured, const std::vector<double>& ymeasured,
+                     const std::vector<double>& ystep, std::vector<double>& out);
 
 struct BleedResult {
     std::vector<double> xspline;  // velocity at each grid force, straight below 99 N
@@ -37,6 +48,18 @@ BleedResult bleed(const std::vector<double>& xmeasured, const std::vector<double
 std::vector<double> bleedVelocities(const std::vector<double>& xmeasured,
                                     const std::vector<double>& ymeasured,
                                     const std::vector<double>& ystep);
+
+// Storage that repeated calls of bleedVelocitiesMany reuse.
+struct BleedBatch {
+    std::vector<std::vector<double>> steps, resampled;
+    Spline::Batch inverse;
+};
+// out[k] = bleedVelocities of curve k (xmeasured, ymeasured) on the grid ystep, bit for bit,
+// with the inverse splines fitted side by side (Spline::fitMany); empty where bleedVelocities
+// would throw. out's vectors and the batch's storage are reused.
+void bleedVelocitiesMany(
+    const std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>>& curves,
+    const std::vector<double>& ystep, std::vector<std::vector<double>>& out, BleedBatch& batch);
 
 // Replaces the part of var up to the element after its smallest value past element 99 by a
 // straight line from zero. Needs at least 100 elements, else std::invalid_argument.

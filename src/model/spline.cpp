@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace kelmodex::model {
@@ -32,6 +35,108 @@ void sortSites(std::vector<double>& sites, std::vector<double>& values) {
     }
     sites.swap(sortedSites);
     values.swap(sortedValues);
+}
+
+// The slopes and power-form coefficients of G splines of n >= 4 ascending, distinct sites
+// each, computed side by side: every spline sees exactly the operations of a fit of its own,
+// while the processor overlaps the G elimination chains. C[g] holds 4 n doubles (h, del,
+// slope, pivot per site while solving; the coefficients of piece j afterwards), B[g] 2 n.
+// Two passes over the data: the differences are taken as the elimination reaches them, and
+// each piece is converted as soon as the back substitution has its two slopes.
+template <std::size_t G>
+void fitInterleaved(const double* const* X, const double* const* Y, std::size_t n, double* const* C,
+                    double* const* B) {
+    auto h = [&](std::size_t g, std::size_t j) -> double& { return C[g][4 * j]; };
+    auto del = [&](std::size_t g, std::size_t j) -> double& { return C[g][4 * j + 1]; };
+    auto s = [&](std::size_t g, std::size_t j) -> double& { return C[g][4 * j + 2]; };
+    auto pivot = [&](std::size_t g, std::size_t j) -> double& { return C[g][4 * j + 3]; };
+    // The super-diagonal, and the fill-in that exchanges add (zero where none happens).
+    auto du = [&](std::size_t g, std::size_t i) -> double& { return B[g][2 * i]; };
+    auto du2 = [&](std::size_t g, std::size_t i) -> double& { return B[g][2 * i + 1]; };
+    auto differences = [&](std::size_t g, std::size_t j) {
+        h(g, j) = X[g][j + 1] - X[g][j];
+        del(g, j) = (Y[g][j + 1] - Y[g][j]) / h(g, j);
+    };
+
+    // Slopes: interior rows ask for continuous second derivatives; the end rows ask for a
+    // continuous third derivative at the second and the last-but-one site (not-a-knot). Row i
+    // has sub-diagonal h[i], diagonal 2 (h[i-1] + h[i]) and super-diagonal h[i-1]; the first row
+    // is (h[1], x31), the last (xn, h[n-3]). Solved by elimination with partial pivoting, as a
+    // general tridiagonal solver does it: the end rows are not diagonally dominant, and a row
+    // exchange does happen when an interval is longer than the two before it.
+    double x31[G], xn[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        differences(g, 0);
+        differences(g, 1);
+        x31[g] = X[g][2] - X[g][0];
+        xn[g] = X[g][n - 1] - X[g][n - 3];
+        du(g, 0) = x31[g];
+        du2(g, 0) = 0.0;
+        pivot(g, 0) = h(g, 1);
+        s(g, 0) = ((h(g, 0) + 2.0 * x31[g]) * h(g, 1) * del(g, 0) + h(g, 0) * h(g, 0) * del(g, 1)) /
+                  x31[g];
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const std::size_t r = i + 1;  // the row eliminated against row i
+        for (std::size_t g = 0; g < G; ++g) {
+            if (r >= 2 && r + 1 < n) differences(g, r);
+            du(g, r) = r + 1 < n ? h(g, r - 1) : 0.0;
+            du2(g, r) = 0.0;
+            double lower;
+            if (r + 1 < n) {
+                lower = h(g, r);
+                pivot(g, r) = 2.0 * (h(g, r - 1) + h(g, r));
+                s(g, r) = 3.0 * (h(g, r) * del(g, r - 1) + h(g, r - 1) * del(g, r));
+            } else {
+                lower = xn[g];
+                pivot(g, r) = h(g, n - 3);
+                s(g, r) = (h(g, n - 2) * h(g, n - 2) * del(g, n - 3) +
+                           (2.0 * xn[g] + h(g, n - 2)) * h(g, n - 3) * del(g, n - 2)) /
+                          xn[g];
+            }
+            if (std::fabs(pivot(g, i)) >= std::fabs(lower)) {
+                const double fact = lower / pivot(g, i);
+                pivot(g, r) -= fact * du(g, i);
+                s(g, r) -= fact * s(g, i);
+            } else {
+                const double fact = pivot(g, i) / lower;
+                pivot(g, i) = lower;
+                const double temp = pivot(g, r);
+                pivot(g, r) = du(g, i) - fact * temp;
+                if (r + 1 < n) {
+                    du2(g, i) = du(g, r);
+                    du(g, r) = -fact * du2(g, i);
+                }
+                du(g, i) = temp;
+                std::swap(s(g, i), s(g, r));
+                s(g, r) -= fact * s(g, i);
+            }
+        }
+    }
+
+    // Hermite piece j to power form, once s[j] and s[j+1] are known; the slope s[j] keeps its
+    // place, which the substitution of the rows above still reads.
+    auto piece = [&](std::size_t g, std::size_t j) {
+        const double hj = h(g, j);
+        const double left = (del(g, j) - s(g, j)) / hj;       // (delta - s_j) / h
+        const double right = (s(g, j + 1) - del(g, j)) / hj;  // (s_{j+1} - delta) / h
+        const double slope = s(g, j);
+        C[g][4 * j] = (right - left) / hj;
+        C[g][4 * j + 1] = 2.0 * left - right;
+        C[g][4 * j + 2] = slope;
+        C[g][4 * j + 3] = Y[g][j];
+    };
+    for (std::size_t g = 0; g < G; ++g) {
+        s(g, n - 1) /= pivot(g, n - 1);
+        s(g, n - 2) = (s(g, n - 2) - du(g, n - 2) * s(g, n - 1)) / pivot(g, n - 2);
+        piece(g, n - 2);
+    }
+    for (std::size_t i = n - 2; i-- > 0;) {
+        for (std::size_t g = 0; g < G; ++g) {
+            s(g, i) = (s(g, i) - du(g, i) * s(g, i + 1) - du2(g, i) * s(g, i + 2)) / pivot(g, i);
+            piece(g, i);
+        }
+    }
 }
 
 }  // namespace
@@ -76,85 +181,72 @@ Spline::Spline(std::vector<double> sites, std::vector<double> values) {
         return;
     }
 
-    // Work space, one quadruple per site (the last one is dropped at the end), so that a fit
-    // touches little memory beyond its result: h = x[j+1] - x[j], the divided difference del,
-    // the slope s (its final place) and the pivot of the elimination.
-    coefs_.assign(4 * n, 0.0);
-    auto h = [&](std::size_t j) -> double& { return coefs_[4 * j]; };
-    auto del = [&](std::size_t j) -> double& { return coefs_[4 * j + 1]; };
-    auto s = [&](std::size_t j) -> double& { return coefs_[4 * j + 2]; };
-    auto pivot = [&](std::size_t j) -> double& { return coefs_[4 * j + 3]; };
-    for (std::size_t j = 0; j + 1 < n; ++j) {
-        h(j) = x[j + 1] - x[j];
-        del(j) = (y[j + 1] - y[j]) / h(j);
-    }
-
-    // Slopes: interior rows ask for continuous second derivatives; the end rows ask for a
-    // continuous third derivative at the second and the last-but-one site (not-a-knot). Row i
-    // has sub-diagonal h[i], diagonal 2 (h[i-1] + h[i]) and super-diagonal h[i-1]; the first row
-    // is (h[1], x31), the last (xn, h[n-3]). Solved by elimination with partial pivoting, as a
-    // general tridiagonal solver does it: the end rows are not diagonally dominant, and a row
-    // exchange does happen when an interval is longer than the two before it.
-    const double x31 = x[2] - x[0];
-    const double xn = x[n - 1] - x[n - 3];
-    std::vector<double> band(2 * n, 0.0);  // super-diagonal, and the fill-in that exchanges add
-    auto du = [&](std::size_t i) -> double& { return band[2 * i]; };
-    auto du2 = [&](std::size_t i) -> double& { return band[2 * i + 1]; };
-    du(0) = x31;
-    for (std::size_t i = 1; i + 1 < n; ++i) du(i) = h(i - 1);
-    pivot(0) = h(1);
-    s(0) = ((h(0) + 2.0 * x31) * h(1) * del(0) + h(0) * h(0) * del(1)) / x31;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const std::size_t r = i + 1;  // the row eliminated against row i
-        double lower;
-        if (r + 1 < n) {
-            lower = h(r);
-            pivot(r) = 2.0 * (h(r - 1) + h(r));
-            s(r) = 3.0 * (h(r) * del(r - 1) + h(r - 1) * del(r));
-        } else {
-            lower = xn;
-            pivot(r) = h(n - 3);
-            s(r) =
-                (h(n - 2) * h(n - 2) * del(n - 3) + (2.0 * xn + h(n - 2)) * h(n - 3) * del(n - 2)) /
-                xn;
-        }
-        if (std::fabs(pivot(i)) >= std::fabs(lower)) {
-            const double fact = lower / pivot(i);
-            pivot(r) -= fact * du(i);
-            s(r) -= fact * s(i);
-        } else {
-            const double fact = pivot(i) / lower;
-            pivot(i) = lower;
-            const double temp = pivot(r);
-            pivot(r) = du(i) - fact * temp;
-            if (r + 1 < n) {
-                du2(i) = du(r);
-                du(r) = -fact * du2(i);
-            }
-            du(i) = temp;
-            std::swap(s(i), s(r));
-            s(r) -= fact * s(i);
-        }
-    }
-    s(n - 1) /= pivot(n - 1);
-    s(n - 2) = (s(n - 2) - du(n - 2) * s(n - 1)) / pivot(n - 2);
-    for (std::size_t i = n - 2; i-- > 0;) {
-        s(i) = (s(i) - du(i) * s(i + 1) - du2(i) * s(i + 2)) / pivot(i);
-    }
-
-    // Hermite pieces to power form; piece j reads s[j+1] before piece j+1 is overwritten.
-    for (std::size_t j = 0; j + 1 < n; ++j) {
-        const double hj = h(j);
-        const double left = (del(j) - s(j)) / hj;       // (delta - s_j) / h
-        const double right = (s(j + 1) - del(j)) / hj;  // (s_{j+1} - delta) / h
-        const double slope = s(j);
-        coefs_[4 * j] = (right - left) / hj;
-        coefs_[4 * j + 1] = 2.0 * left - right;
-        coefs_[4 * j + 2] = slope;
-        coefs_[4 * j + 3] = y[j];
-    }
+    coefs_.resize(4 * n);
+    std::vector<double> band(2 * n);
+    const double* xs[1] = {x.data()};
+    const double* ys[1] = {y.data()};
+    double* cs[1] = {coefs_.data()};
+    double* bs[1] = {band.data()};
+    fitInterleaved<1>(xs, ys, n, cs, bs);
     coefs_.resize(4 * (n - 1));
     breaks_ = std::move(sites);
+}
+
+void Spline::fitMany(std::vector<std::vector<double>>& sites,
+                     const std::vector<std::vector<double>>& values, Batch& batch) {
+    const std::size_t count = sites.size();
+    batch.fits.resize(count);
+    batch.fitted.assign(count, 0);
+    // Sites already ascending and distinct, at least four, fit in lockstep; anything else takes
+    // the constructor's road, checks and messages included.
+    std::map<std::size_t, std::vector<std::size_t>> bySize;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<double>& x = sites[k];
+        bool plain = x.size() >= 4 && k < values.size() && values[k].size() == x.size();
+        for (std::size_t i = 0; plain && i + 1 < x.size(); ++i) plain = x[i] < x[i + 1];
+        if (plain) {
+            bySize[x.size()].push_back(k);
+            continue;
+        }
+        try {
+            batch.fits[k] = Spline(sites[k], k < values.size() ? values[k] : std::vector<double>{});
+            batch.fitted[k] = 1;
+        } catch (const std::invalid_argument&) {
+            batch.fits[k] = Spline();
+        }
+    }
+    constexpr std::size_t kLanes = 4;
+    for (const auto& [n, members] : bySize) {
+        batch.scratch.resize(kLanes * 2 * n);
+        std::size_t done = 0;
+        auto run = [&](auto lanes) {
+            constexpr std::size_t G = decltype(lanes)::value;
+            const double* xs[G];
+            const double* ys[G];
+            double* cs[G];
+            double* bs[G];
+            for (std::size_t g = 0; g < G; ++g) {
+                const std::size_t k = members[done + g];
+                Spline& fit = batch.fits[k];
+                fit.coefs_.resize(4 * n);
+                xs[g] = sites[k].data();
+                ys[g] = values[k].data();
+                cs[g] = fit.coefs_.data();
+                bs[g] = batch.scratch.data() + g * 2 * n;
+            }
+            fitInterleaved<G>(xs, ys, n, cs, bs);
+            for (std::size_t g = 0; g < G; ++g) {
+                const std::size_t k = members[done + g];
+                Spline& fit = batch.fits[k];
+                fit.coefs_.resize(4 * (n - 1));
+                fit.breaks_.swap(sites[k]);
+                batch.fitted[k] = 1;
+            }
+            done += G;
+        };
+        while (members.size() - done >= kLanes) run(std::integral_constant<std::size_t, kLanes>{});
+        while (members.size() - done >= 1) run(std::integral_constant<std::size_t, 1>{});
+    }
 }
 
 // Piece containing x: interior breaks belong to the piece on their right; the end pieces
@@ -189,14 +281,89 @@ double Spline::operator()(double x) const {
 }
 
 std::vector<double> Spline::operator()(const std::vector<double>& xs) const {
-    std::vector<double> out(xs.size());
+    std::vector<double> out;
+    evaluate(xs, out);
+    return out;
+}
+
+void Spline::evaluate(const std::vector<double>& xs, std::vector<double>& out) const {
+    out.resize(xs.size());
     std::size_t piece = 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const double x = xs[i];
         piece = std::isnan(x) ? piece : advance(piece, x);
         out[i] = evaluate(piece, x);
     }
-    return out;
+}
+
+void Spline::evaluateMany(const std::vector<const Spline*>& splines, const std::vector<double>& xs,
+                          const std::vector<std::vector<double>*>& outs) {
+    for (std::vector<double>* out : outs) out->resize(xs.size());
+    bool grid = true;
+    for (std::size_t i = 0; grid && i < xs.size(); ++i) grid = xs[i] == static_cast<double>(i);
+    if (grid && !xs.empty()) {
+        // At the whole numbers 0, 1, 2, ... (a force grid) the piece of each point is the count
+        // of interior breaks at or below it, which a tally per point gives without any search.
+        const std::size_t m = xs.size();
+        std::vector<std::uint32_t> tally(m);
+        for (std::size_t k = 0; k < splines.size(); ++k) {
+            const Spline& sp = *splines[k];
+            std::fill(tally.begin(), tally.end(), 0u);
+            const std::size_t last = sp.breaks_.size() - 2;
+            for (std::size_t j = 1; j <= last; ++j) {
+                const double up = std::ceil(sp.breaks_[j]);  // first whole number at or above
+                if (!(up <= static_cast<double>(m - 1))) continue;
+                ++tally[up <= 0 ? 0 : static_cast<std::size_t>(up)];
+            }
+            double* out = outs[k]->data();
+            std::size_t piece = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                piece += tally[i];
+                out[i] = sp.evaluate(piece, static_cast<double>(i));
+            }
+        }
+        return;
+    }
+    // Where sorted points fall a few to a piece or a few pieces apart, which piece comes next
+    // cannot be predicted: each spline moves on without branches, a short chain of dependent
+    // loads, and four splines side by side let the processor overlap their chains. The piece
+    // chosen is the one evaluate() chooses, so the values are the same bits.
+    constexpr std::size_t kLanes = 4;
+    std::size_t done = 0;
+    auto run = [&](auto lanes) {
+        constexpr std::size_t G = decltype(lanes)::value;
+        const Spline* sp[G];
+        const double* b[G];
+        std::size_t last[G], piece[G];
+        double* out[G];
+        for (std::size_t g = 0; g < G; ++g) {
+            sp[g] = splines[done + g];
+            b[g] = sp[g]->breaks_.data();
+            last[g] = sp[g]->breaks_.size() - 2;
+            piece[g] = 0;
+            out[g] = outs[done + g]->data();
+        }
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double x = xs[i];
+            for (std::size_t g = 0; g < G; ++g) {
+                // The last break at or below x among the next fifteen, by halving steps.
+                std::size_t p = piece[g];
+                for (std::size_t step = 8; step > 0; step /= 2) {
+                    const std::size_t next = p + step;
+                    const std::size_t at = next <= last[g] ? next : last[g];
+                    p = (next <= last[g]) & (x >= b[g][at]) ? next : p;
+                }
+                if (((p < last[g]) & (x >= b[g][p + 1])) | ((p > 0) & (x < b[g][p]))) {
+                    p = sp[g]->pieceOf(x);
+                }
+                piece[g] = p;
+                out[g][i] = sp[g]->evaluate(p, x);
+            }
+        }
+        done += G;
+    };
+    while (splines.size() - done >= kLanes) run(std::integral_constant<std::size_t, kLanes>{});
+    while (splines.size() - done >= 1) run(std::integral_constant<std::size_t, 1>{});
 }
 
 }  // namespace kelmodex::model

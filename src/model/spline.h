@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace kelmodex::model {
@@ -17,6 +18,32 @@ class Spline {
     double operator()(double x) const;
     // Walks the pieces with a moving index, so sorted points cost O(sites + points).
     std::vector<double> operator()(const std::vector<double>& xs) const;
+
+    // Evaluates at every xs into out (resized), as operator() does, reusing out's storage.
+    void evaluate(const std::vector<double>& xs, std::vector<double>& out) const;
+
+    // evaluate(xs, *outs[k]) for every spline k, bit for bit, faster for many splines with
+    // about one point per piece. Every spline must have been fitted.
+    static void evaluateMany(const std::vector<const Spline*>& splines,
+                             const std::vector<double>& xs,
+                             const std::vector<std::vector<double>*>& outs);
+
+    // An empty spline: no pieces, not to be evaluated; fitMany fills it.
+    Spline() = default;
+
+    // Storage that repeated batches of fits reuse: the splines, whether each was fitted, and
+    // the elimination's scratch.
+    struct Batch {
+        std::vector<Spline> fits;
+        std::vector<char> fitted;
+        std::vector<double> scratch;
+    };
+    // batch.fits[k] = Spline(sites[k], values[k]) for every k, bit for bit; batch.fitted[k] is
+    // 0 where that constructor throws. Splines with the same number of sites are fitted side
+    // by side, which lets the processor overlap their elimination chains. The site vectors are
+    // taken (each is left holding storage to reuse).
+    static void fitMany(std::vector<std::vector<double>>& sites,
+                        const std::vector<std::vector<double>>& values, Batch& batch);
 
   private:
     // Piece j covers [breaks_[j], breaks_[j+1]) in local t = x - breaks_[j]:

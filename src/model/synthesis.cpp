@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "model/interpolation.h"
 
@@ -45,26 +46,53 @@ BranchBase makeBranchBase(const std::vector<double>& refVel, const std::vector<d
     if (refForce.empty()) {
         throw std::invalid_argument("The reference curve holds no forces");
     }
+    std::vector<double> grid = forceGrid(refForce.back());
+    const std::vector<double> refBleed = bleedVelocities(refBleedVel, refBleedForce, grid);
+    return makeBranchBaseOnGrid(refVel, refForce, std::move(grid), refBleed);
+}
+
+BranchBase makeBranchBaseOnGrid(const std::vector<double>& refVel,
+                                const std::vector<double>& refForce, std::vector<double> forceGrid,
+                                const std::vector<double>& refBleedVelocities) {
     BranchBase base;
-    base.forceGrid = forceGrid(refForce.back());
-    std::vector<double> dyno = curveVelocities(refVel, refForce, base.forceGrid);
-    const std::vector<double> refBleed =
-        bleedVelocities(refBleedVel, refBleedForce, base.forceGrid);
-    // The shim stack passes what the reference damper flows beyond its own bleed.
-    for (std::size_t i = 0; i < dyno.size(); ++i) dyno[i] -= refBleed[i];
-    base.shimVelocity = correction(std::move(dyno));
+    shimVelocityOnGrid(refVel, refForce, forceGrid, refBleedVelocities, base.shimVelocity);
+    base.forceGrid = std::move(forceGrid);
     return base;
+}
+
+void shimVelocityOnGrid(const std::vector<double>& refVel, const std::vector<double>& refForce,
+                        const std::vector<double>& forceGrid,
+                        const std::vector<double>& refBleedVelocities, std::vector<double>& shim) {
+    if (refBleedVelocities.size() != forceGrid.size()) {
+        throw std::invalid_argument(
+            "The reference bleed is resampled on " + std::to_string(refBleedVelocities.size()) +
+            " grid forces, the reference curve on " + std::to_string(forceGrid.size()));
+    }
+    curveVelocities(refVel, refForce, forceGrid, shim);
+    // The shim stack passes what the reference damper flows beyond its own bleed.
+    for (std::size_t i = 0; i < shim.size(); ++i) shim[i] -= refBleedVelocities[i];
+    shim = correction(std::move(shim));
 }
 
 Branch synthesizeFromBase(const BranchBase& base, const std::vector<double>& selBleedVel,
                           const std::vector<double>& selBleedForce, double slopefactor) {
-    const std::vector<double> selBleed =
-        bleedVelocities(selBleedVel, selBleedForce, base.forceGrid);
+    return synthesizeFromBase(base, bleedVelocities(selBleedVel, selBleedForce, base.forceGrid),
+                              slopefactor);
+}
+
+Branch synthesizeFromBase(const BranchBase& base, const std::vector<double>& selBleedVelocities,
+                          double slopefactor) {
+    if (selBleedVelocities.size() != base.shimVelocity.size()) {
+        throw std::invalid_argument(
+            "The selected bleed is resampled on " + std::to_string(selBleedVelocities.size()) +
+            " grid forces, the reference curve on " + std::to_string(base.shimVelocity.size()));
+    }
     Branch branch;
     branch.forceGrid = base.forceGrid;
     branch.velocity.resize(base.shimVelocity.size());
     for (std::size_t i = 0; i < branch.velocity.size(); ++i) {
-        branch.velocity[i] = (base.shimVelocity[i] + selBleed[i]) / slopefactor;
+        branch.velocity[i] =
+            branchVelocity(base.shimVelocity[i], selBleedVelocities[i], slopefactor);
     }
     return branch;
 }
@@ -81,7 +109,9 @@ Branch synthesizeBranch(const std::vector<double>& refVel, const std::vector<dou
 std::vector<double> displayVelocity(const std::vector<double>& v, double sitousVel, double scale,
                                     double motionratio) {
     std::vector<double> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) out[i] = ((v[i] * sitousVel) / scale) * motionratio;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        out[i] = displayVelocityOf(v[i], sitousVel, scale, motionratio);
+    }
     return out;
 }
 
@@ -90,7 +120,7 @@ std::vector<double> displayForce(const std::vector<double>& f, double scale, dou
     std::vector<double> out(f.size());
     const double gas = gasforce / sitousForce;
     for (std::size_t i = 0; i < f.size(); ++i) {
-        out[i] = ((f[i] * scale) / sitousForce + gas) / motionratio;
+        out[i] = displayForceOf(f[i], scale, sitousForce, gas, motionratio);
     }
     return out;
 }

@@ -45,6 +45,33 @@ BranchBase makeBranchBase(const std::vector<double>& refVel, const std::vector<d
 Branch synthesizeFromBase(const BranchBase& base, const std::vector<double>& selBleedVel,
                           const std::vector<double>& selBleedForce, double slopefactor);
 
+// The same two steps from bleed curves already resampled onto the force grid (bleedVelocities
+// of the reference bleed and of the selected one): a search over many set-ups, or a Plot that
+// remembers its resamplings, shares them.
+BranchBase makeBranchBaseOnGrid(const std::vector<double>& refVel,
+                                const std::vector<double>& refForce, std::vector<double> forceGrid,
+                                const std::vector<double>& refBleedVelocities);
+Branch synthesizeFromBase(const BranchBase& base, const std::vector<double>& selBleedVelocities,
+                          double slopefactor);
+// The shim velocity of makeBranchBaseOnGrid alone, into shim, reusing its storage.
+void shimVelocityOnGrid(const std::vector<double>& refVel, const std::vector<double>& refForce,
+                        const std::vector<double>& forceGrid,
+                        const std::vector<double>& refBleedVelocities, std::vector<double>& shim);
+
+// The element operations of the synthesis and the display conversion, in one place so that
+// every caller computes the same bits.
+inline double branchVelocity(double shimVelocity, double selBleedVelocity, double slopefactor) {
+    return (shimVelocity + selBleedVelocity) / slopefactor;
+}
+inline double displayVelocityOf(double v, double sitousVel, double scale, double motionratio) {
+    return ((v * sitousVel) / scale) * motionratio;
+}
+// gas: gasforce / sitousForce, divided once.
+inline double displayForceOf(double f, double scale, double sitousForce, double gas,
+                             double motionratio) {
+    return ((f * scale) / sitousForce + gas) / motionratio;
+}
+
 // refVel/refForce: the selected reference curve; refBleed*: bleed record 11; selBleed*: bleed
 // record of the low-speed position.
 Branch synthesizeBranch(const std::vector<double>& refVel, const std::vector<double>& refForce,

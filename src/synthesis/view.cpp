@@ -3,8 +3,13 @@
 #include "synthesis/view.h"
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 
+#include "core/controls.h"
 #include "model/interpolation.h"
+#include "model/resamplememo.h"
 #include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
@@ -73,12 +78,11 @@ struct ReferenceCurve {
 
 ReferenceCurve referenceCurve(const core::CurveTable& velocities, const core::CurveTable& forces,
                               double valve, double record, const std::string& valveName,
-                              const char* branch, const char* popup,
-                              const std::string& clickText) {
+                              const char* branch, const char* popup, const std::string& clickText) {
     const auto v = static_cast<std::size_t>(valve);
     if (valve < 1 || v > velocities.size() || v > forces.size()) {
-        throw Error(std::string("The ") + branch + " valve " + valveName +
-                    " (item " + text::numberToText(valve) + ") has no data in the valving data set.");
+        throw Error(std::string("The ") + branch + " valve " + valveName + " (item " +
+                    text::numberToText(valve) + ") has no data in the valving data set.");
     }
     const auto& records = velocities[v - 1];
     const auto k = static_cast<std::size_t>(record);
@@ -97,9 +101,17 @@ const Row& bleedRecord(const core::BleedTable& table, double record, const char*
     if (record < 1 || k > table.size()) {
         throw Error(std::string("The low-speed setting ") + clickText + " of pop-up " + popup +
                     " has no bleed curve: the bleed data holds " + std::to_string(table.size()) +
-                    " positions (0 to " + std::to_string(static_cast<long>(table.size()) - 1) + ").");
+                    " positions (0 to " + std::to_string(static_cast<long>(table.size()) - 1) +
+                    ").");
     }
     return table[k - 1];
+}
+
+// The resampled curves of recent Plots, shared by every Plot of the process: the values depend
+// only on the curves they come from, which the memory compares bit for bit.
+ResampleMemo& resampleMemo() {
+    static ResampleMemo memo(32);
+    return memo;
 }
 
 Branch branch(const ReferenceCurve& ref, const State& s, double lowSpeedIndex, double slopefactor,
@@ -109,62 +121,147 @@ Branch branch(const ReferenceCurve& ref, const State& s, double lowSpeedIndex, d
     const Row& bv = bleedRecord(s.bleedvel, lowSpeedIndex, popup, clickText);
     const Row& bf = bleedRecord(s.bleedforce, lowSpeedIndex, popup, clickText);
     try {
-        return synthesizeBranch(ref.velocity, ref.force, rbv, rbf, bv, bf, slopefactor);
+        ResampleMemo& memo = resampleMemo();
+        const auto base = memo.base(ref.velocity, ref.force, rbv, rbf);
+        const auto selected = memo.bleed(bv, bf, base->forceGrid);
+        return synthesizeFromBase(*base, *selected, slopefactor);
     } catch (const std::invalid_argument& e) {
         throw Error(std::string("The curve cannot be computed from the valving data: ") + e.what());
     }
 }
 
+// The bleed data file as last read, with what identified it then. The file is read at every
+// Plot; reading it again is skipped while its path, size and modification time stay the same.
+struct BleedFileCache {
+    std::mutex lock;
+    std::filesystem::path file;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    std::shared_ptr<const std::map<std::string, datafile::Value>> variables;
+};
+
+BleedFileCache& bleedFileCache() {
+    static BleedFileCache cache;
+    return cache;
+}
+
+std::shared_ptr<const std::map<std::string, datafile::Value>> bleedVariables(
+    const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    BleedFileCache& cache = bleedFileCache();
+    std::error_code sizeError, timeError;
+    const std::uintmax_t size = fs::file_size(file, sizeError);
+    const fs::file_time_type modified = fs::last_write_time(file, timeError);
+    const bool known = !sizeError && !timeError;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (known && cache.variables && cache.file == file && cache.size == size &&
+            cache.modified == modified) {
+            return cache.variables;
+        }
+    }
+    auto variables = std::make_shared<const std::map<std::string, datafile::Value>>(
+        datafile::readAllVariables(file));
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (known) {
+        cache.file = file;
+        cache.size = size;
+        cache.modified = modified;
+        cache.variables = variables;
+    } else {
+        cache.variables.reset();
+    }
+    return variables;
+}
+
 void readBleedData(core::App& app) {
     const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
-    const auto vars = datafile::readAllVariables(file);
+    const auto vars = bleedVariables(file);
     for (const char* needed : {"bleedvel", "bleedforce"}) {
-        if (!vars.count(needed)) {
+        if (!vars->count(needed)) {
             throw Error("The bleed data file '" + file.string() + "' has no variable '" + needed +
                         "'.");
         }
     }
-    for (const auto& [name, value] : vars) core::assignGlobal(app.state, name, value, file.string());
+    for (const auto& [name, value] : *vars) {
+        core::assignGlobal(app.state, name, value, file.string());
+    }
+}
+
+// The four limit boxes must hold numbers with each minimum below its maximum, or the chart
+// cannot show the curve: checked before anything is stored or drawn.
+void requirePlotLimits(graphics::Graphics& g) {
+    const plot::ChartLimits l =
+        plot::requireLimits(core::numberInBox(g, "xmin"), core::numberInBox(g, "xmax"),
+                            core::numberInBox(g, "ymin"), core::numberInBox(g, "ymax"));
+    auto ordered = [](double lo, double hi, const char* loName, const char* hiName) {
+        if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi)) {
+            throw Error(std::string("The chart limits cannot be set: ") + loName + " " +
+                        text::numberToText(lo) + " must be a finite number below " + hiName + " " +
+                        text::numberToText(hi) + ". Correct the limit boxes.");
+        }
+    };
+    ordered(l.xmin, l.xmax, "vmin", "vmax");
+    ordered(l.ymin, l.ymax, "fmin", "fmax");
+}
+
+// The curve of a geometry that overflows (a piston of 1e201 mm, a motion ratio of 1e-320)
+// holds infinities or NaN; the chart cannot show it.
+[[noreturn]] void refuseNonFinite(const std::string& piston, const std::string& internal,
+                                  const std::string& external, const std::string& ratio) {
+    throw Error("The piston diameter " + piston + ", the shafts " + internal + " and " + external +
+                " and the motion ratio " + ratio +
+                " give a curve that is not a finite number; type the dimensions in millimetres "
+                "and the wheel-to-damper ratio of a real damper.");
+}
+
+bool allFinite(const Row& v) {
+    for (double x : v) {
+        if (!std::isfinite(x)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-void view(core::App& app) {
+BleedTables readBleedTables(const core::App& app) {
+    const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
+    const auto vars = bleedVariables(file);
+    auto take = [&](const char* name) {
+        const auto it = vars->find(name);
+        if (it == vars->end()) {
+            throw Error("The bleed data file '" + file.string() + "' has no variable '" + name +
+                        "'.");
+        }
+        return core::toBleedTable(it->second, name, file.string());
+    };
+    return {take("bleedvel"), take("bleedforce")};
+}
+
+void clearPlotMemory() {
+    resampleMemo().clear();
+    BleedFileCache& cache = bleedFileCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    cache.variables.reset();
+}
+
+core::OverlayRecord computeOverlay(core::App& app) {
     State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
-    if (s.counter > kOverlayLimit) {
-        windows::warningct(g, app.workingDirectory());
-        return;
-    }
-    if (s.counter < 1 || s.counter != std::floor(s.counter)) {
-        throw Error("There is no curve slot " + text::numberToText(s.counter) +
-                    ": curves are numbered 1 to 14.");
-    }
-    g.setPointer("watch");
-
-    s.mrstr = editText(g, "motionratio");
-    const auto motionratio = text::toNumber(s.mrstr);
-
+    // Everything typed is read and checked before any global changes.
+    const std::string mrText = editText(g, "motionratio");
+    const auto motionratio = text::toNumber(mrText);
     const PopupChoice lsc = readPopup(g, "LSC");
-    s.cbleedvalue = lsc.position;
-    s.cbleed = lsc.text;
-    s.LSC = adjusterIndex(lsc, "LSC", "low-speed compression");
+    const double lscIndex = adjusterIndex(lsc, "LSC", "low-speed compression");
     const PopupChoice hsc = readPopup(g, "HSC");
-    s.chigh = hsc.text;
-    s.HSC = adjusterIndex(hsc, "HSC", "high-speed compression");
+    const double hscIndex = adjusterIndex(hsc, "HSC", "high-speed compression");
     const PopupChoice cv = readPopup(g, "CompressionValve");
-    s.CompressionValve = cv.position;
-    s.cvalve = cv.text;
     const PopupChoice lsr = readPopup(g, "LSR");
-    s.rbleed = lsr.text;
-    s.LSR = adjusterIndex(lsr, "LSR", "low-speed rebound");
+    const double lsrIndex = adjusterIndex(lsr, "LSR", "low-speed rebound");
     const PopupChoice hsr = readPopup(g, "HSR");
-    s.rhigh = hsr.text;
-    s.HSR = adjusterIndex(hsr, "HSR", "high-speed rebound");
+    const double hsrIndex = adjusterIndex(hsr, "HSR", "high-speed rebound");
     const PopupChoice rv = readPopup(g, "ReboundValve");
-    s.ReboundValve = rv.position;
-    s.rvalve = rv.text;
 
     // The damper's geometry is checked before the work: a piston no larger
     // than a shaft leaves no working area and no meaningful curve.
@@ -180,9 +277,38 @@ void view(core::App& app) {
                     externalText + "); correct the dimensions in millimetres.");
     }
     if (!motionratio || !std::isfinite(*motionratio) || *motionratio <= 0) {
-        throw Error("The motion ratio \"" + s.mrstr +
+        throw Error("The motion ratio \"" + mrText +
                     "\" is not a positive number; type the wheel-to-damper ratio, such as 1.");
     }
+    const double compscale = workingArea(piston, internalshaft) / kReferenceArea;
+    const double rebscale = workingArea(piston, externalshaft) / kReferenceArea;
+    const double gasforce = 0;
+    const UnitFactors units = unitFactors(s.siunits && *s.siunits == 1);
+    for (double scale : {compscale, rebscale}) {
+        // The largest force a curve may have and a fast shaft must still convert to numbers.
+        const double f = displayForceOf(kLargestCurveForce, scale, units.force,
+                                        gasforce / units.force, *motionratio);
+        const double v = displayVelocityOf(100, units.velocity, scale, *motionratio);
+        if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(f) || !(f > 0) ||
+            !std::isfinite(v) || !(v > 0)) {
+            refuseNonFinite(pistonText, internalText, externalText, mrText);
+        }
+    }
+
+    s.mrstr = mrText;
+    s.cbleedvalue = lsc.position;
+    s.cbleed = lsc.text;
+    s.LSC = lscIndex;
+    s.chigh = hsc.text;
+    s.HSC = hscIndex;
+    s.CompressionValve = cv.position;
+    s.cvalve = cv.text;
+    s.rbleed = lsr.text;
+    s.LSR = lsrIndex;
+    s.rhigh = hsr.text;
+    s.HSR = hsrIndex;
+    s.ReboundValve = rv.position;
+    s.rvalve = rv.text;
 
     readBleedData(app);
 
@@ -192,15 +318,6 @@ void view(core::App& app) {
     const ReferenceCurve refReb = referenceCurve(s.rebvel, s.rebforce, *s.ReboundValve, *s.HSR,
                                                  rv.text, "rebound", "HSR", hsr.text);
     const Branch reb = branch(refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
-
-    g.selectFigure(1);
-
-    const double compscale = workingArea(piston, internalshaft) / kReferenceArea;
-    const double rebscale = workingArea(piston, externalshaft) / kReferenceArea;
-    const double gasforce = 0;
-    const UnitFactors units = unitFactors(s.siunits && *s.siunits == 1);
-    s.sitous_vel = units.velocity;
-    s.sitous_force = units.force;
 
     core::OverlayRecord r;
     r.cmpvelocity = comp.velocity;
@@ -212,20 +329,46 @@ void view(core::App& app) {
     r.rebscale = rebscale;
     r.gasforce = gasforce;
     r.motionratio = *motionratio;
-    r.compression_velocity = displayVelocity(r.cmpvelocity, units.velocity, compscale, *motionratio);
-    r.compression_force =
-        displayForce(r.cmpforce, compscale, units.force, gasforce, *motionratio);
+    r.compression_velocity =
+        displayVelocity(r.cmpvelocity, units.velocity, compscale, *motionratio);
+    r.compression_force = displayForce(r.cmpforce, compscale, units.force, gasforce, *motionratio);
     r.rebound_velocity = displayVelocity(r.rebvelocity, units.velocity, rebscale, *motionratio);
     r.rebound_force = displayForce(r.rebforce, rebscale, units.force, gasforce, *motionratio);
+    if (!allFinite(r.compression_velocity) || !allFinite(r.compression_force) ||
+        !allFinite(r.rebound_velocity) || !allFinite(r.rebound_force)) {
+        refuseNonFinite(pistonText, internalText, externalText, mrText);
+    }
 
+    s.sitous_vel = units.velocity;
+    s.sitous_force = units.force;
     const std::string number = text::numberToText(s.counter);
-    s.curveID1 = number + "  Comp:  " + s.cvalve + " - " + "LSC" + s.cbleed + " - " + "HSC" +
+    r.curveID1 = number + "  Comp:  " + s.cvalve + " - " + "LSC" + s.cbleed + " - " + "HSC" +
                  s.chigh + "  /   Reb:  " + s.rvalve + " - " + "LSR" + s.rbleed + " - " + "HSR" +
                  s.rhigh;
-    s.curveID2 = "     MR:" + s.mrstr + "    Internal shaft:" + internalText +
+    r.curveID2 = "     MR:" + s.mrstr + "    Internal shaft:" + internalText +
                  "    External shaft:" + externalText + "    Piston:" + pistonText;
-    r.curveID1 = s.curveID1;
-    r.curveID2 = s.curveID2;
+    return r;
+}
+
+void view(core::App& app) {
+    State& s = app.state;
+    graphics::Graphics& g = app.gfx;
+
+    if (s.counter > kOverlayLimit) {
+        windows::warningct(g, app.workingDirectory());
+        return;
+    }
+    if (s.counter < 1 || s.counter != std::floor(s.counter)) {
+        throw Error("There is no curve slot " + text::numberToText(s.counter) +
+                    ": curves are numbered 1 to 14.");
+    }
+    requirePlotLimits(g);
+    g.setPointer("watch");
+
+    core::OverlayRecord r = computeOverlay(app);
+    g.selectFigure(1);
+    s.curveID1 = r.curveID1;
+    s.curveID2 = r.curveID2;
 
     const auto slot = static_cast<std::size_t>(s.counter);
     if (s.plotdata.size() < slot) s.plotdata.resize(slot);

@@ -9,8 +9,28 @@ namespace kelmodex::synthesis {
 // current (main) window, stores them as overlay `counter` and redraws the
 // chart; opens the overlay limit warning instead when 14 curves are stored.
 // A selection without data, a non-numeric adjuster, a piston no larger than a
-// shaft or a motion ratio that is not a positive number stops the action
-// with a message and stores nothing.
+// shaft, a motion ratio that is not a positive number, a geometry whose curve
+// is not finite, or a limit box without a number or with its minimum not
+// below its maximum stops the action with a message, storing and drawing
+// nothing.
 void view(core::App& app);
+
+// The Plot's computation without storing or drawing: reads the main window
+// (the current window) and the bleed data file, sets the configuration
+// globals as Plot does, and returns overlay record `counter` with its
+// identification texts. Refuses, before any global changes, what view
+// refuses for the controls, and a geometry whose curve is not finite.
+core::OverlayRecord computeOverlay(core::App& app);
+
+// The bleed tables of the bleed data file in the working directory, as the
+// next Plot will read them, without assigning any global.
+struct BleedTables {
+    core::BleedTable bleedvel, bleedforce;
+};
+BleedTables readBleedTables(const core::App& app);
+
+// Forgets the remembered bleed data file and resampled curves (for timing a
+// Plot that starts cold).
+void clearPlotMemory();
 
 }  // namespace kelmodex::synthesis

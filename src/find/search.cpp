@@ -1,0 +1,133 @@
+// The valving search over the main window's pop-up lists, with the typed geometry.
+#include "find/search.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "synthesis/view.h"
+
+namespace kelmodex::find {
+namespace {
+
+const graphics::Control& popup(const graphics::Graphics& g, const std::string& tag) {
+    const graphics::Control* c = controlIn(g, 1, tag);
+    if (!c) throw Error("The main window has no pop-up menu \"" + tag + "\".");
+    return *c;
+}
+
+std::vector<model::Choice> valveChoices(const graphics::Control& c) {
+    std::vector<model::Choice> out;
+    for (std::size_t i = 0; i < c.items.size(); ++i) out.push_back({i + 1, i + 1, c.items[i]});
+    return out;
+}
+
+// An adjuster item's number plus 1 is the record it selects.
+std::vector<model::Choice> adjusterChoices(const graphics::Control& c) {
+    std::vector<model::Choice> out;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+        const auto n = text::toNumber(c.items[i]);
+        if (!n || *n != std::floor(*n) || *n < 0 || *n > 1e9) continue;
+        out.push_back({static_cast<std::size_t>(*n) + 1, i + 1, c.items[i]});
+    }
+    return out;
+}
+
+double typedNumber(const graphics::Graphics& g, const std::string& tag, const char* label,
+                   const char* example) {
+    const graphics::Control* c = controlIn(g, 1, tag);
+    if (!c) throw Error("The main window has no edit box \"" + tag + "\".");
+    const auto n = text::toNumber(c->string);
+    if (!n || !std::isfinite(*n) || *n < 0) {
+        throw Error(std::string("The ") + label + " \"" + c->string + "\" is not " + example + ".");
+    }
+    return *n;
+}
+
+}  // namespace
+
+graphics::Control* controlIn(graphics::Graphics& g, int figure, const std::string& tag) {
+    if (!g.exists(figure)) return nullptr;
+    for (graphics::ObjectId id : g.figure(figure).children) {
+        if (g.isControl(id) && g.control(id).tag == tag) return &g.control(id);
+    }
+    return nullptr;
+}
+
+const graphics::Control* controlIn(const graphics::Graphics& g, int figure,
+                                   const std::string& tag) {
+    if (!g.exists(figure)) return nullptr;
+    for (graphics::ObjectId id : g.figure(figure).children) {
+        if (g.isControl(id) && g.control(id).tag == tag) return &g.control(id);
+    }
+    return nullptr;
+}
+
+SetupLists setupLists(const graphics::Graphics& g) {
+    SetupLists l;
+    l.compressionValves = valveChoices(popup(g, "CompressionValve"));
+    l.reboundValves = valveChoices(popup(g, "ReboundValve"));
+    l.hsc = adjusterChoices(popup(g, "HSC"));
+    l.lsc = adjusterChoices(popup(g, "LSC"));
+    l.hsr = adjusterChoices(popup(g, "HSR"));
+    l.lsr = adjusterChoices(popup(g, "LSR"));
+    return l;
+}
+
+model::SearchGeometry typedGeometry(const graphics::Graphics& g) {
+    model::SearchGeometry geo;
+    const char* mm = "a dimension in millimetres; type a number such as 12";
+    geo.piston = typedNumber(g, "piston", "piston diameter", mm);
+    geo.internalshaft = typedNumber(g, "internalshaft", "internal shaft", mm);
+    geo.externalshaft = typedNumber(g, "externalshaft", "external shaft", mm);
+    geo.motionratio = typedNumber(g, "motionratio", "motion ratio",
+                                  "a positive number; type the wheel-to-damper ratio, such as 1");
+    const graphics::Control* si = controlIn(g, 1, "SIUnits");
+    geo.si = si && si->value == 1;
+    return geo;
+}
+
+VelocityRange chartVelocityRange(const graphics::Graphics& g) {
+    auto limit = [&](const char* tag, const char* label) {
+        const graphics::Control* c = controlIn(g, 1, tag);
+        const auto n = c ? text::toNumber(c->string) : std::nullopt;
+        if (!n || !std::isfinite(*n)) {
+            throw Error(
+                std::string("The search fits the velocities the chart shows, but the box ") +
+                label + " does not hold a number. Type a number there.");
+        }
+        return *n;
+    };
+    const double from = limit("xmin", "vmin"), to = limit("xmax", "vmax");
+    return {std::max(0.0, from), to};
+}
+
+model::SearchResult runSearch(const core::App& app, const SetupLists& lists, const Target& target,
+                              const model::SearchSettings& settings) {
+    const core::State& s = app.state;
+    const synthesis::BleedTables bleed = synthesis::readBleedTables(app);
+    model::BranchQuery comp;
+    comp.kind = model::BranchKind::Compression;
+    comp.velocities = &s.compvel;
+    comp.forces = &s.compforce;
+    comp.valves = lists.compressionValves;
+    comp.highSpeed = lists.hsc;
+    comp.lowSpeed = lists.lsc;
+    comp.target = target.compression;
+    model::BranchQuery reb;
+    reb.kind = model::BranchKind::Rebound;
+    reb.velocities = &s.rebvel;
+    reb.forces = &s.rebforce;
+    reb.valves = lists.reboundValves;
+    reb.highSpeed = lists.hsr;
+    reb.lowSpeed = lists.lsr;
+    reb.target = target.rebound;
+    try {
+        return model::searchValving(comp, reb, bleed.bleedvel, bleed.bleedforce, settings);
+    } catch (const std::invalid_argument& e) {
+        throw Error(e.what());
+    }
+}
+
+}  // namespace kelmodex::find
