@@ -82,6 +82,7 @@ std::vector<Command> filesCommands() {
                      us: the file in inches/s and lbs, printed as they stand
             Prints "# compression", one line "velocity<TAB>force" per row
             (17 significant digits), then "# rebound" and its rows.
+
 )"},
             {"load", loadCommand,
              R"(load        Checks a damper file as the Load button does and prints its set-up.
