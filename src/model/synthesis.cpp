@@ -1,6 +1,7 @@
 // Damper curve synthesis: one branch from reference and bleed curves, and its display units.
 #include "model/synthesis.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <numbers>
 #include <stdexcept>
@@ -106,11 +107,22 @@ Branch synthesizeBranch(const std::vector<double>& refVel, const std::vector<dou
                               selBleedVel, selBleedForce, slopefactor);
 }
 
+// Multiplying or dividing by exactly 1 gives its operand back bit for bit, so those steps are
+// left out where a factor is 1 (SI units, the reference area, a motion ratio of 1): the same
+// numbers, fewer divisions.
 std::vector<double> displayVelocity(const std::vector<double>& v, double sitousVel, double scale,
                                     double motionratio) {
     std::vector<double> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        out[i] = displayVelocityOf(v[i], sitousVel, scale, motionratio);
+    if (sitousVel == 1 && scale == 1 && motionratio == 1) {
+        std::copy(v.begin(), v.end(), out.begin());
+    } else if (motionratio == 1 && scale == 1) {
+        for (std::size_t i = 0; i < v.size(); ++i) out[i] = v[i] * sitousVel;
+    } else if (motionratio == 1) {
+        for (std::size_t i = 0; i < v.size(); ++i) out[i] = (v[i] * sitousVel) / scale;
+    } else {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            out[i] = displayVelocityOf(v[i], sitousVel, scale, motionratio);
+        }
     }
     return out;
 }
@@ -119,8 +131,12 @@ std::vector<double> displayForce(const std::vector<double>& f, double scale, dou
                                  double gasforce, double motionratio) {
     std::vector<double> out(f.size());
     const double gas = gasforce / sitousForce;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        out[i] = displayForceOf(f[i], scale, sitousForce, gas, motionratio);
+    if (motionratio == 1) {
+        for (std::size_t i = 0; i < f.size(); ++i) out[i] = (f[i] * scale) / sitousForce + gas;
+    } else {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            out[i] = displayForceOf(f[i], scale, sitousForce, gas, motionratio);
+        }
     }
     return out;
 }

@@ -3,9 +3,13 @@
 #include "synthesis/view.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/controls.h"
 #include "model/interpolation.h"
@@ -28,14 +32,40 @@ namespace {
 using core::Row;
 using core::State;
 
+// The controls a Plot reads, found by tag in the current window in one pass over it (the
+// first control of each tag, as a lookup by tag finds it).
+class WindowControls {
+  public:
+    WindowControls(graphics::Graphics& g, std::initializer_list<const char*> tags) {
+        for (const char* t : tags) found_.push_back({t, nullptr});
+        if (g.currentFigureNumber() == 0) return;
+        for (graphics::ObjectId id : g.currentFigure().children) {
+            if (!g.isControl(id)) continue;
+            const graphics::Control& c = g.control(id);
+            for (auto& [tag, control] : found_) {
+                if (!control && c.tag == tag) control = &c;
+            }
+        }
+    }
+    const graphics::Control* find(const std::string& tag) const {
+        for (const auto& [t, control] : found_) {
+            if (t == tag) return control;
+        }
+        return nullptr;
+    }
+
+  private:
+    std::vector<std::pair<std::string, const graphics::Control*>> found_;
+};
+
 // A pop-up's position and selected text, read from the current window.
 struct PopupChoice {
     double position;
     std::string text;
 };
 
-PopupChoice readPopup(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
+PopupChoice readPopup(const WindowControls& w, const std::string& tag) {
+    const graphics::Control* c = w.find(tag);
     if (!c) throw Error("The main window has no pop-up menu \"" + tag + "\".");
     const std::string text = c->selectedItem();
     if (text.empty()) {
@@ -55,8 +85,8 @@ double adjusterIndex(const PopupChoice& choice, const std::string& tag, const ch
     return *n + 1;
 }
 
-std::string editText(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
+std::string editText(const WindowControls& w, const std::string& tag) {
+    const graphics::Control* c = w.find(tag);
     if (!c) throw Error("The main window has no edit box \"" + tag + "\".");
     return c->string;
 }
@@ -130,6 +160,13 @@ Branch branch(const ReferenceCurve& ref, const State& s, double lowSpeedIndex, d
     }
 }
 
+// What the bleed data file holds: its variables, and the two bleed tables converted from
+// them where they convert.
+struct BleedFileContent {
+    std::map<std::string, datafile::Value> variables;
+    std::optional<BleedTables> tables;
+};
+
 // The bleed data file as last read, with what identified it then. The file is read at every
 // Plot; reading it again is skipped while its path, size and modification time stay the same.
 struct BleedFileCache {
@@ -137,7 +174,7 @@ struct BleedFileCache {
     std::filesystem::path file;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type modified;
-    std::shared_ptr<const std::map<std::string, datafile::Value>> variables;
+    std::shared_ptr<const BleedFileContent> content;
 };
 
 BleedFileCache& bleedFileCache() {
@@ -145,8 +182,7 @@ BleedFileCache& bleedFileCache() {
     return cache;
 }
 
-std::shared_ptr<const std::map<std::string, datafile::Value>> bleedVariables(
-    const std::filesystem::path& file) {
+std::shared_ptr<const BleedFileContent> bleedFile(const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     BleedFileCache& cache = bleedFileCache();
     std::error_code sizeError, timeError;
@@ -155,36 +191,53 @@ std::shared_ptr<const std::map<std::string, datafile::Value>> bleedVariables(
     const bool known = !sizeError && !timeError;
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        if (known && cache.variables && cache.file == file && cache.size == size &&
+        if (known && cache.content && cache.file == file && cache.size == size &&
             cache.modified == modified) {
-            return cache.variables;
+            return cache.content;
         }
     }
-    auto variables = std::make_shared<const std::map<std::string, datafile::Value>>(
-        datafile::readAllVariables(file));
+    auto content = std::make_shared<BleedFileContent>();
+    content->variables = datafile::readAllVariables(file);
+    const auto vel = content->variables.find("bleedvel");
+    const auto force = content->variables.find("bleedforce");
+    if (vel != content->variables.end() && force != content->variables.end()) {
+        try {
+            content->tables =
+                BleedTables{core::toBleedTable(vel->second, "bleedvel", file.string()),
+                            core::toBleedTable(force->second, "bleedforce", file.string())};
+        } catch (const Error&) {
+            content->tables.reset();  // assigning them says what is wrong
+        }
+    }
     std::lock_guard<std::mutex> guard(cache.lock);
     if (known) {
         cache.file = file;
         cache.size = size;
         cache.modified = modified;
-        cache.variables = variables;
+        cache.content = content;
     } else {
-        cache.variables.reset();
+        cache.content.reset();
     }
-    return variables;
+    return content;
 }
 
 void readBleedData(core::App& app) {
     const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
-    const auto vars = bleedVariables(file);
+    const auto content = bleedFile(file);
     for (const char* needed : {"bleedvel", "bleedforce"}) {
-        if (!vars->count(needed)) {
+        if (!content->variables.count(needed)) {
             throw Error("The bleed data file '" + file.string() + "' has no variable '" + needed +
                         "'.");
         }
     }
-    for (const auto& [name, value] : *vars) {
-        core::assignGlobal(app.state, name, value, file.string());
+    State& s = app.state;
+    // A file of the two bleed tables that the state holds already would change nothing.
+    if (content->variables.size() == 2 && content->tables &&
+        s.bleedvel == content->tables->bleedvel && s.bleedforce == content->tables->bleedforce) {
+        return;
+    }
+    for (const auto& [name, value] : content->variables) {
+        core::assignGlobal(s, name, value, file.string());
     }
 }
 
@@ -215,21 +268,27 @@ void requirePlotLimits(graphics::Graphics& g) {
                 "and the wheel-to-damper ratio of a real damper.");
 }
 
+// By the exponent bits, without a branch per value: all ones is an infinity or a NaN.
 bool allFinite(const Row& v) {
+    constexpr std::uint64_t exponent = 0x7ff0000000000000u;
+    std::uint64_t nonFinite = 0;
     for (double x : v) {
-        if (!std::isfinite(x)) return false;
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        nonFinite |= static_cast<std::uint64_t>((bits & exponent) == exponent);
     }
-    return true;
+    return nonFinite == 0;
 }
 
 }  // namespace
 
 BleedTables readBleedTables(const core::App& app) {
     const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
-    const auto vars = bleedVariables(file);
+    const auto content = bleedFile(file);
+    if (content->tables) return *content->tables;
     auto take = [&](const char* name) {
-        const auto it = vars->find(name);
-        if (it == vars->end()) {
+        const auto it = content->variables.find(name);
+        if (it == content->variables.end()) {
             throw Error("The bleed data file '" + file.string() + "' has no variable '" + name +
                         "'.");
         }
@@ -242,7 +301,7 @@ void clearPlotMemory() {
     resampleMemo().clear();
     BleedFileCache& cache = bleedFileCache();
     std::lock_guard<std::mutex> guard(cache.lock);
-    cache.variables.reset();
+    cache.content.reset();
 }
 
 core::OverlayRecord computeOverlay(core::App& app) {
@@ -250,24 +309,26 @@ core::OverlayRecord computeOverlay(core::App& app) {
     graphics::Graphics& g = app.gfx;
 
     // Everything typed is read and checked before any global changes.
-    const std::string mrText = editText(g, "motionratio");
+    const WindowControls w(g, {"motionratio", "LSC", "HSC", "CompressionValve", "LSR", "HSR",
+                               "ReboundValve", "internalshaft", "externalshaft", "piston"});
+    const std::string mrText = editText(w, "motionratio");
     const auto motionratio = text::toNumber(mrText);
-    const PopupChoice lsc = readPopup(g, "LSC");
+    const PopupChoice lsc = readPopup(w, "LSC");
     const double lscIndex = adjusterIndex(lsc, "LSC", "low-speed compression");
-    const PopupChoice hsc = readPopup(g, "HSC");
+    const PopupChoice hsc = readPopup(w, "HSC");
     const double hscIndex = adjusterIndex(hsc, "HSC", "high-speed compression");
-    const PopupChoice cv = readPopup(g, "CompressionValve");
-    const PopupChoice lsr = readPopup(g, "LSR");
+    const PopupChoice cv = readPopup(w, "CompressionValve");
+    const PopupChoice lsr = readPopup(w, "LSR");
     const double lsrIndex = adjusterIndex(lsr, "LSR", "low-speed rebound");
-    const PopupChoice hsr = readPopup(g, "HSR");
+    const PopupChoice hsr = readPopup(w, "HSR");
     const double hsrIndex = adjusterIndex(hsr, "HSR", "high-speed rebound");
-    const PopupChoice rv = readPopup(g, "ReboundValve");
+    const PopupChoice rv = readPopup(w, "ReboundValve");
 
     // The damper's geometry is checked before the work: a piston no larger
     // than a shaft leaves no working area and no meaningful curve.
-    const std::string internalText = editText(g, "internalshaft");
-    const std::string externalText = editText(g, "externalshaft");
-    const std::string pistonText = editText(g, "piston");
+    const std::string internalText = editText(w, "internalshaft");
+    const std::string externalText = editText(w, "externalshaft");
+    const std::string pistonText = editText(w, "piston");
     const double internalshaft = dimension(internalText, "internal shaft");
     const double externalshaft = dimension(externalText, "external shaft");
     const double piston = dimension(pistonText, "piston diameter");
@@ -314,16 +375,16 @@ core::OverlayRecord computeOverlay(core::App& app) {
 
     const ReferenceCurve refComp = referenceCurve(s.compvel, s.compforce, *s.CompressionValve,
                                                   *s.HSC, cv.text, "compression", "HSC", hsc.text);
-    const Branch comp = branch(refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC", lsc.text);
+    Branch comp = branch(refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC", lsc.text);
     const ReferenceCurve refReb = referenceCurve(s.rebvel, s.rebforce, *s.ReboundValve, *s.HSR,
                                                  rv.text, "rebound", "HSR", hsr.text);
-    const Branch reb = branch(refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
+    Branch reb = branch(refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
 
     core::OverlayRecord r;
-    r.cmpvelocity = comp.velocity;
-    r.cmpforce = comp.forceGrid;
-    r.rebvelocity = reb.velocity;
-    r.rebforce = reb.forceGrid;
+    r.cmpvelocity = std::move(comp.velocity);
+    r.cmpforce = std::move(comp.forceGrid);
+    r.rebvelocity = std::move(reb.velocity);
+    r.rebforce = std::move(reb.forceGrid);
     for (double& f : r.rebforce) f = -1 * f;  // rebound forces are stored negative
     r.compscale = compscale;
     r.rebscale = rebscale;
