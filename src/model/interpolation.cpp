@@ -1,6 +1,7 @@
 // Resampling of measured curves onto the 1 N force grid: curve, bleed and correction.
 #include "model/interpolation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -146,37 +147,43 @@ void bleedVelocitiesMany(
     const std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>>& curves,
     const std::vector<double>& ystep, std::vector<std::vector<double>>& out, BleedBatch& batch) {
     const std::size_t count = curves.size();
-    batch.steps.resize(count);
-    batch.resampled.resize(count);
     out.resize(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::vector<double>& x = *curves[k].first;
-        const std::vector<double>& y = *curves[k].second;
-        try {
-            requireCurve(x, y, ystep, "bleed");
-            requireLowForceGrid(ystep);
-            batch.steps[k] = velocityGrid(x.back(), ystep.back());
-            Spline(x, y).evaluate(batch.steps[k], batch.resampled[k]);
-        } catch (const std::invalid_argument&) {
-            batch.steps[k].clear();
-            batch.resampled[k].clear();  // fitMany refuses fewer than 2 sites
+    // Four at a time, the width of one side-by-side fit: the splines of a chunk are dropped
+    // before the next, so that the memory held stays that of four, not of all.
+    constexpr std::size_t kChunk = 4;
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t size = std::min(kChunk, count - first);
+        batch.steps.resize(size);
+        batch.resampled.resize(size);
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::vector<double>& x = *curves[first + k].first;
+            const std::vector<double>& y = *curves[first + k].second;
+            try {
+                requireCurve(x, y, ystep, "bleed");
+                requireLowForceGrid(ystep);
+                batch.steps[k] = velocityGrid(x.back(), ystep.back());
+                Spline(x, y).evaluate(batch.steps[k], batch.resampled[k]);
+            } catch (const std::invalid_argument&) {
+                batch.steps[k].clear();
+                batch.resampled[k].clear();  // fitMany refuses fewer than 2 sites
+            }
         }
-    }
-    Spline::fitMany(batch.resampled, batch.steps, batch.inverse);
-    std::vector<const Spline*> fitted;
-    std::vector<std::vector<double>*> values;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!batch.inverse.fitted[k]) {
-            out[k].clear();
-            continue;
+        Spline::fitMany(batch.resampled, batch.steps, batch.inverse);
+        std::vector<const Spline*> fitted;
+        std::vector<std::vector<double>*> values;
+        for (std::size_t k = 0; k < size; ++k) {
+            if (!batch.inverse.fitted[k]) {
+                out[first + k].clear();
+                continue;
+            }
+            fitted.push_back(&batch.inverse.fits[k]);
+            values.push_back(&out[first + k]);
         }
-        fitted.push_back(&batch.inverse.fits[k]);
-        values.push_back(&out[k]);
-    }
-    Spline::evaluateMany(fitted, ystep, values);
-    for (std::vector<double>* v : values) {
-        const double at99 = (*v)[kLowForcePoints - 1];
-        straighten(*v, kLowForcePoints, at99 / 100);
+        Spline::evaluateMany(fitted, ystep, values);
+        for (std::vector<double>* v : values) {
+            const double at99 = (*v)[kLowForcePoints - 1];
+            straighten(*v, kLowForcePoints, at99 / 100);
+        }
     }
 }
 
