@@ -35,7 +35,8 @@ struct Session {
         double best = 0;
         for (std::size_t v = 0; v < table.size(); ++v) {
             for (std::size_t k = 0; k < table[v].size(); ++k) {
-                if (table[v][k].back() > best) best = table[v][k].back(), bestValve = v, bestRecord = k;
+                if (table[v][k].back() > best)
+                    best = table[v][k].back(), bestValve = v, bestRecord = k;
             }
         }
         choose("CompressionValve", double(bestValve + 1));
@@ -58,8 +59,8 @@ void plotOnce(Session& s) {
 void BM_ViewStartupSetup(benchmark::State& state) {
     Session s;
     for (auto _ : state) plotOnce(s);
-    state.counters["grid_points"] = double(s.app.state.plotdata[0].cmpforce.size() +
-                                           s.app.state.plotdata[0].rebforce.size());
+    state.counters["grid_points"] =
+        double(s.app.state.plotdata[0].cmpforce.size() + s.app.state.plotdata[0].rebforce.size());
 }
 BENCHMARK(BM_ViewStartupSetup)->Unit(benchmark::kMillisecond);
 
@@ -68,8 +69,8 @@ void BM_ViewHeaviestSetup(benchmark::State& state) {
     s.chooseHeaviest();
     for (auto _ : state) plotOnce(s);
     state.counters["largest_force_N"] = s.heaviestForce;
-    state.counters["grid_points"] = double(s.app.state.plotdata[0].cmpforce.size() +
-                                           s.app.state.plotdata[0].rebforce.size());
+    state.counters["grid_points"] =
+        double(s.app.state.plotdata[0].cmpforce.size() + s.app.state.plotdata[0].rebforce.size());
 }
 BENCHMARK(BM_ViewHeaviestSetup)->Unit(benchmark::kMillisecond);
 
@@ -93,6 +94,52 @@ void BM_Redraw14OverlaysWithQtRender(benchmark::State& state) {
     std::filesystem::remove(png);
 }
 BENCHMARK(BM_Redraw14OverlaysWithQtRender)->Unit(benchmark::kMillisecond);
+
+// One frame of the chart window with 14 overlays, as a 60 Hz screen would
+// need it: the redraw into the graphics model (plotfunctionmk2), the Qt sync
+// and one paint of the window into an offscreen image, without a file. The
+// force limits alternate between two ranges (as Rescale does), so every
+// frame really draws all 28 branches again. In the unit-switch variant the
+// units alternate instead, so every branch's data changes as well.
+void redrawFrames(benchmark::State& state, bool switchUnits) {
+    Session s;
+    kelmodex::qtui::QtView view(s.app.gfx);
+    for (int i = 1; i <= 14; ++i) {
+        s.choose("CompressionValve", i);
+        s.choose("ReboundValve", 22 - i);
+        kelmodex::core::kelmodex_processor(s.app, "view");
+    }
+    auto set = [&s](const char* tag, const char* text) {
+        s.app.gfx.selectFigure(1);
+        s.app.gfx.findControl(tag)->string = text;
+    };
+    view.paintOffscreen(2);
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        if (switchUnits) {
+            s.choose("SIUnits", other ? 1 : 0);
+            s.choose("USUnits", other ? 0 : 1);
+            set("xmax", other ? "0.254" : "10");
+            set("ymin", other ? "-2227" : "-500");
+            set("ymax", other ? "2227" : "500");
+        } else {
+            set("ymin", other ? "-600" : "-500");
+            set("ymax", other ? "600" : "500");
+        }
+        kelmodex::plot::redrawChart(s.app);
+        benchmark::DoNotOptimize(view.paintOffscreen(2));
+    }
+}
+void BM_RedrawFourteenOverlaysFrame(benchmark::State& state) {
+    redrawFrames(state, false);
+}
+BENCHMARK(BM_RedrawFourteenOverlaysFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawFourteenOverlaysFrameUnitSwitch(benchmark::State& state) {
+    redrawFrames(state, true);
+}
+BENCHMARK(BM_RedrawFourteenOverlaysFrameUnitSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -103,19 +103,39 @@ QPen linePen(const Line& line) {
 
 }  // namespace
 
-bool sameAxes(const Axes& a, const Axes& b) {
-    auto sameLines = [](const std::vector<Line>& p, const std::vector<Line>& q) {
-        return std::equal(p.begin(), p.end(), q.begin(), q.end(), sameLine);
-    };
-    auto sameTexts = [](const auto& p, const auto& q) {
-        return std::equal(p.begin(), p.end(), q.begin(), q.end(), sameText);
-    };
+KeyOrder keyOrder(const std::vector<double>& x) {
+    bool rising = true, falling = true;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::isnan(x[i])) return KeyOrder::None;
+        if (i > 0) {
+            rising = rising && x[i] >= x[i - 1];
+            falling = falling && x[i] <= x[i - 1];
+            if (!rising && !falling) return KeyOrder::None;
+        }
+    }
+    return rising ? KeyOrder::Rising : KeyOrder::Falling;
+}
+
+bool sameFrame(const Axes& a, const Axes& b) {
     return a.position == b.position && a.units == b.units && a.visible == b.visible &&
            a.grid == b.grid && a.box == b.box && a.xlim == b.xlim && a.ylim == b.ylim &&
            a.yReversed == b.yReversed && a.background == b.background &&
            a.axisColor == b.axisColor && a.tickFont == b.tickFont && sameLabel(a.title, b.title) &&
            sameLabel(a.xlabel, b.xlabel) && sameLabel(a.ylabel, b.ylabel) &&
-           sameLines(a.lines, b.lines) && sameTexts(a.texts, b.texts) &&
+           // Automatic limits follow the lines.
+           ((a.xlim && a.ylim) ||
+            std::equal(a.lines.begin(), a.lines.end(), b.lines.begin(), b.lines.end(), sameLine));
+}
+
+std::size_t firstChangedLine(const std::vector<Line>& a, const std::vector<Line>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && sameLine(a[i], b[i])) ++i;
+    return i;
+}
+
+bool sameDecoration(const Axes& a, const Axes& b) {
+    return a.visible == b.visible &&
+           std::equal(a.texts.begin(), a.texts.end(), b.texts.begin(), b.texts.end(), sameText) &&
            sameImage(a.image, b.image);
 }
 
@@ -126,7 +146,8 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAttribute(Qt::WA_NoSystemBackground, false);
-    setPlottingHint(QCP::phFastPolylines, true);
+    // Sampled graphs draw faster as one polyline than as separate segments.
+    setPlottingHint(QCP::phFastPolylines, false);
     setPlottingHint(QCP::phCacheLabels, true);
     setNoAntialiasingOnDrag(true);
     QLocale numbers = QLocale::c();
@@ -174,28 +195,43 @@ void ChartWidget::showContextMenu(const QPoint& at) {
 }
 
 bool ChartWidget::showAxes(const Axes& axes, bool zoom, QSize areaSize) {
-    if (shown_ && zoom == zoom_ && areaSize == area_ && sameAxes(*shown_, axes)) return false;
-    rebuild(axes, zoom, areaSize);
-    return true;
+    return rebuild(axes, zoom, areaSize);
 }
 
 QRect ChartWidget::plotBox() const {
     return axisRect()->rect().translated(pos());
 }
 
-void ChartWidget::rebuild(const Axes& a, bool zoom, QSize area) {
-    clearPlottables();
-    clearItems();
-    styleAxes(a);
-    placeBox(a, area);
-    addContent(a);
-    setSelectionRectMode(zoom && a.visible ? QCP::srmZoom : QCP::srmNone);
-    // A hidden axes only shows its content and lets clicks reach what lies below.
-    setAttribute(Qt::WA_TransparentForMouseEvents, !a.visible);
+bool ChartWidget::rebuild(const Axes& a, bool zoom, QSize area) {
+    // Only what differs is redone: a redraw with new limits keeps every
+    // line's plottable, and a new overlay adds one.
+    const Axes* old = shown_ ? &*shown_ : nullptr;
+    const bool frame = !old || zoom != zoom_ || area != area_ || !sameFrame(*old, a);
+    const bool decoration = !old || !sameDecoration(*old, a);
+    const std::size_t firstChanged = old ? firstChangedLine(old->lines, a.lines) : 0;
+    const bool lines = !old || firstChanged < std::max(old->lines.size(), a.lines.size());
+    if (!frame && !decoration && !lines) return false;
+    if (frame) {
+        styleAxes(a);
+        placeBox(a, area);
+        setSelectionRectMode(zoom && a.visible ? QCP::srmZoom : QCP::srmNone);
+        // A hidden axes only shows its content and lets clicks reach what lies below.
+        setAttribute(Qt::WA_TransparentForMouseEvents, !a.visible);
+    } else {
+        // A redraw shows the axes' limits again, even after a zoom by mouse.
+        xAxis->setRange(homeX_);
+        yAxis->setRange(homeY_);
+    }
+    if (decoration) {
+        clearItems();
+        addItems(a);
+    }
+    if (lines) updateLines(a, firstChanged);
     shown_ = a;
     zoom_ = zoom;
     area_ = area;
     replot(QCustomPlot::rpQueuedReplot);
+    return true;
 }
 
 void ChartWidget::styleAxes(const Axes& a) {
@@ -242,7 +278,7 @@ void ChartWidget::styleAxes(const Axes& a) {
     axisRect()->setBackground(a.visible ? QBrush(toQColor(a.background)) : QBrush(Qt::NoBrush));
 
     QCPRange x, y;
-    autoRanges(a, x, y);
+    if (!a.xlim || !a.ylim) autoRanges(a, x, y);
     if (a.xlim) x = QCPRange(a.xlim->min, a.xlim->max);
     if (a.ylim) y = QCPRange(a.ylim->min, a.ylim->max);
     homeX_ = x;
@@ -290,7 +326,7 @@ void ChartWidget::placeBox(const Axes& a, QSize area) {
     plotLayout()->update(QCPLayoutElement::upLayout);
 }
 
-void ChartWidget::addContent(const Axes& a) {
+void ChartWidget::addItems(const Axes& a) {
     if (a.image && a.image->rows > 0 && a.image->cols > 0) {
         const graphics::Image& img = *a.image;
         QImage picture(static_cast<int>(img.cols), static_cast<int>(img.rows),
@@ -311,19 +347,6 @@ void ChartWidget::addContent(const Axes& a) {
         item->topLeft->setCoords(0.5, 0.5);
         item->bottomRight->setCoords(img.cols + 0.5, img.rows + 0.5);
     }
-    for (const Line& line : a.lines) {
-        auto* curve = new QCPCurve(xAxis, yAxis);
-        curve->setData(QVector<double>(line.x.begin(), line.x.end()),
-                       QVector<double>(line.y.begin(), line.y.end()));
-        curve->setPen(linePen(line));
-        curve->setLineStyle(line.style == LineStyle::None ? QCPCurve::lsNone : QCPCurve::lsLine);
-        if (line.marker == graphics::Marker::Square) {
-            curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare,
-                                                   QPen(toQColor(line.markerEdge), 1),
-                                                   QBrush(toQColor(line.markerFace)), 6));
-        }
-        curve->setSelectable(QCP::stNone);
-    }
     for (const graphics::TextItem& t : a.texts) {
         if (!t.visible) continue;
         auto* item = new QCPItemText(this);
@@ -339,6 +362,78 @@ void ChartWidget::addContent(const Axes& a) {
         item->setClipToAxisRect(a.visible);
         item->setSelectable(false);
     }
+}
+
+void ChartWidget::updateLines(const Axes& a, std::size_t firstChanged) {
+    static const std::vector<Line> none;
+    const std::vector<Line>& old = shown_ ? shown_->lines : none;
+    // Plottables draw in creation order, so a line keeps its plottable only
+    // while every line before it does; from the first one that cannot be
+    // updated in place, the rest are made anew.
+    std::size_t i = std::min(firstChanged, lines_.size());
+    for (; i < a.lines.size() && i < lines_.size(); ++i) {
+        if (i < old.size() && sameLine(old[i], a.lines[i])) continue;
+        if (!showLine(lines_[i], a.lines[i])) break;
+    }
+    for (std::size_t k = i; k < lines_.size(); ++k) removePlottable(lines_[k]);
+    lines_.resize(std::min(i, lines_.size()));
+    for (; i < a.lines.size(); ++i) {
+        QCPAbstractPlottable* p = newLinePlottable(a.lines[i]);
+        showLine(p, a.lines[i]);
+        lines_.push_back(p);
+    }
+}
+
+QCPAbstractPlottable* ChartWidget::newLinePlottable(const Line& line) {
+    QCPAbstractPlottable* p = nullptr;
+    if (keyOrder(line.x) != KeyOrder::None) {
+        auto* graph = new QCPGraph(xAxis, yAxis);
+        // Dense curves are drawn with a few points per pixel column.
+        graph->setAdaptiveSampling(true);
+        p = graph;
+    } else {
+        p = new QCPCurve(xAxis, yAxis);
+    }
+    p->setSelectable(QCP::stNone);
+    return p;
+}
+
+bool ChartWidget::showLine(QCPAbstractPlottable* p, const Line& line) {
+    const KeyOrder order = keyOrder(line.x);
+    const QCPScatterStyle scatter =
+        line.marker == graphics::Marker::Square
+            ? QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(toQColor(line.markerEdge), 1),
+                              QBrush(toQColor(line.markerFace)), 6)
+            : QCPScatterStyle();
+    const bool drawn = line.style != LineStyle::None;
+    const std::size_t n = std::min(line.x.size(), line.y.size());
+    if (auto* graph = qobject_cast<QCPGraph*>(p)) {
+        if (order == KeyOrder::None) return false;
+        // A line that runs backward in x (rebound) is stored forward: the
+        // same points, joined in the same sequence.
+        QVector<QCPGraphData> data(static_cast<qsizetype>(n));
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t from = order == KeyOrder::Falling ? n - 1 - k : k;
+            data[static_cast<qsizetype>(k)] = QCPGraphData(line.x[from], line.y[from]);
+        }
+        graph->data()->set(data, true);
+        graph->setLineStyle(drawn ? QCPGraph::lsLine : QCPGraph::lsNone);
+        graph->setScatterStyle(scatter);
+    } else if (auto* curve = qobject_cast<QCPCurve*>(p)) {
+        if (order != KeyOrder::None) return false;
+        QVector<QCPCurveData> data(static_cast<qsizetype>(n));
+        for (std::size_t k = 0; k < n; ++k) {
+            data[static_cast<qsizetype>(k)] =
+                QCPCurveData(static_cast<double>(k), line.x[k], line.y[k]);
+        }
+        curve->data()->set(data, true);
+        curve->setLineStyle(drawn ? QCPCurve::lsLine : QCPCurve::lsNone);
+        curve->setScatterStyle(scatter);
+    } else {
+        return false;
+    }
+    p->setPen(linePen(line));
+    return true;
 }
 
 void ChartWidget::restoreLimits() {

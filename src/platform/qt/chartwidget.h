@@ -35,15 +35,21 @@ class ChartWidget : public QCustomPlot {
     bool isAxesVisible() const { return shown_ && shown_->visible; }
 
   private:
-    void rebuild(const graphics::Axes& a, bool zoom, QSize area);
+    // Redoes what differs from what the chart shows; false when nothing does.
+    bool rebuild(const graphics::Axes& a, bool zoom, QSize area);
     void styleAxes(const graphics::Axes& a);
     void placeBox(const graphics::Axes& a, QSize area);
-    void addContent(const graphics::Axes& a);
+    void addItems(const graphics::Axes& a);  // texts and image
+    void updateLines(const graphics::Axes& a, std::size_t firstChanged);
+    QCPAbstractPlottable* newLinePlottable(const graphics::Line& line);
+    // Shows line in p; false when p is of the wrong kind for it.
+    bool showLine(QCPAbstractPlottable* p, const graphics::Line& line);
     void restoreLimits();
 
     void showContextMenu(const QPoint& at);
 
     std::optional<graphics::Axes> shown_;
+    std::vector<QCPAbstractPlottable*> lines_;  // one per line of shown_
     MenuSource menuSource_;
     MenuRunner menuRunner_;
     bool zoom_ = false;
@@ -51,7 +57,18 @@ class ChartWidget : public QCustomPlot {
     QCPRange homeX_, homeY_;  // the limits the model asks for; a double-click returns here
 };
 
-// Whether two axes would look the same.
-bool sameAxes(const graphics::Axes& a, const graphics::Axes& b);
+// Whether they differ at most in their lines, texts and image (with fixed
+// limits; automatic limits follow the lines).
+bool sameFrame(const graphics::Axes& a, const graphics::Axes& b);
+// The index of the first line that differs (the shorter length when none).
+std::size_t firstChangedLine(const std::vector<graphics::Line>& a,
+                             const std::vector<graphics::Line>& b);
+// Whether their texts and image look the same.
+bool sameDecoration(const graphics::Axes& a, const graphics::Axes& b);
+
+// How a line's x values run: a line whose x never turns back is drawn as a
+// graph (sampled to the pixels), any other as a curve in point order.
+enum class KeyOrder { Rising, Falling, None };
+KeyOrder keyOrder(const std::vector<double>& x);
 
 }  // namespace kelmodex::qtui

@@ -131,10 +131,62 @@ TEST_F(QtViewTest, OnlyChangedChartsAreRebuilt) {
     model.axes(axes).lines[0].y[1] = 200;  // edited in place, without touch()
     view->sync();
     ASSERT_EQ(chart->plottableCount(), 1);
-    EXPECT_EQ(chart->plottable(0)->name(), "");
-    auto* curve = qobject_cast<QCPCurve*>(chart->plottable(0));
-    ASSERT_NE(curve, nullptr) << "curves keep the data order";
-    EXPECT_EQ(curve->data()->at(1)->value, 200);
+    auto* graph = qobject_cast<QCPGraph*>(chart->plottable(0));
+    ASSERT_NE(graph, nullptr) << "x never turns back: a graph sampled to the pixels";
+    EXPECT_EQ(graph->data()->at(1)->value, 200);
+    EXPECT_EQ(graph->name(), "first build") << "updated in place";
+}
+
+TEST_F(QtViewTest, RedrawsKeepTheLinesOrderAndReuseWhatIsUnchanged) {
+    addFigure(400, 300);
+    Axes a = chartAxes({0.1, 0.1, 0.8, 0.8}, Units::Normalized);
+    a.tag = "plotwindow";
+    const graphics::Line compression{{0, 1, 2}, {0, 100, 150}};
+    const graphics::Line rebound{{2, 1, 0}, {-150, -100, 0}};  // runs backward in x
+    const graphics::Line loop{{0, 2, 1}, {0, 50, 100}};        // turns back: a curve
+    a.lines = {compression, rebound, loop};
+    const graphics::ObjectId axes = model.addAxes(1, a);
+    view->sync();
+    auto* chart = widget<ChartWidget>(1, "plotwindow");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->plottableCount(), 3);
+    auto* reversed = qobject_cast<QCPGraph*>(chart->plottable(1));
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_EQ(reversed->data()->at(0)->key, 0);
+    EXPECT_EQ(reversed->data()->at(0)->value, 0);
+    EXPECT_EQ(reversed->data()->at(2)->value, -150);
+    auto* curve = qobject_cast<QCPCurve*>(chart->plottable(2));
+    ASSERT_NE(curve, nullptr) << "a line that turns back keeps its point order";
+    EXPECT_EQ(curve->data()->at(1)->key, 2);
+    for (int i = 0; i < 3; ++i) chart->plottable(i)->setName(QString::number(i));
+
+    // New limits (Rescale): every line keeps its plottable.
+    model.axes(axes).ylim = graphics::Limits{-600, 600};
+    view->sync();
+    ASSERT_EQ(chart->plottableCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(chart->plottable(i)->name(), QString::number(i));
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(-600, 600));
+
+    // A curve that becomes a graph is made anew, and so is everything after
+    // it, so later lines still lie on top.
+    model.axes(axes).lines[1] = loop;
+    model.axes(axes).lines.push_back(compression);
+    view->sync();
+    ASSERT_EQ(chart->plottableCount(), 4);
+    EXPECT_EQ(chart->plottable(0)->name(), "0");
+    EXPECT_NE(qobject_cast<QCPCurve*>(chart->plottable(1)), nullptr);
+    EXPECT_NE(qobject_cast<QCPCurve*>(chart->plottable(2)), nullptr);
+    EXPECT_NE(qobject_cast<QCPGraph*>(chart->plottable(3)), nullptr);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(chart->plottable(i)->name(), "") << i;
+
+    // Fewer lines: the rest go; a redraw after a zoom by mouse shows the
+    // axes' limits again.
+    chart->xAxis->setRange(2, 3);
+    model.axes(axes).lines.resize(1);
+    view->sync();
+    EXPECT_EQ(chart->plottableCount(), 1);
+    EXPECT_EQ(chart->plottable(0)->name(), "0");
+    EXPECT_EQ(chart->xAxis->range(), QCPRange(0, 10));
 }
 
 TEST_F(QtViewTest, DraggingZoomsAndDoubleClickReturnsToTheLimits) {
