@@ -216,7 +216,10 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
         }
     }
     constexpr std::size_t kLanes = 4;
-    for (const auto& [n, members] : bySize) {
+    // Named copies, not structured bindings: clang 14 cannot capture those in a lambda.
+    for (const auto& group : bySize) {
+        const std::size_t n = group.first;
+        const auto& members = group.second;
         batch.scratch.resize(kLanes * 2 * n);
         std::size_t done = 0;
         auto run = [&](auto lanes) {
