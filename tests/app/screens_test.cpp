@@ -1,6 +1,7 @@
-// Renders the program's windows as a user sees them: the main window, and
-// the comparison chart with four overlays in US and in SI units. The PNGs go
-// to $KELMODEX_SHOT_DIR when it is set, else to a temporary folder.
+// Renders the program's windows as a user sees them: the main window, the
+// comparison chart with four overlays in US and in SI units, then with
+// fourteen, and its printed page. The files go to $KELMODEX_SHOT_DIR when it
+// is set, else to a temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -77,6 +78,30 @@ TEST(Screens, MainWindowAndComparisonChartWithFourOverlays) {
     const fs::path si = dir / "comparison_si.png";
     ASSERT_TRUE(view.savePng(2, si.string()));
     EXPECT_GT(fs::file_size(si), 10000u);
+
+    // Ten more set-ups, each differing from another only in rebound: every
+    // identification line shows in full.
+    for (int i = 0; i < 10; ++i) {
+        app.gfx.selectFigure(1);
+        app.gfx.findControl("CompressionValve")->value = 1 + i;
+        app.gfx.findControl("ReboundValve")->value = 21 - (i % 5);
+        app.gfx.findControl("LSR")->value = 6 + 3 * i;
+        app.gfx.findControl("HSR")->value = 41 + i;
+        core::kelmodex_processor(app, "view");
+    }
+    ASSERT_EQ(app.state.counter, 15);
+    view.sync();
+    const fs::path full = dir / "comparison_fourteen_si.png";
+    ASSERT_TRUE(view.savePng(2, full.string()));
+    EXPECT_GT(fs::file_size(full), 10000u);
+
+    // Printed as the Print button sets the page: landscape A4, the window in
+    // the left 0.90909 of the width and the full height.
+    app.gfx.figure(2).paper.units = "normalized";
+    app.gfx.figure(2).paper.position = {0, 0, 0.90909, 1};
+    const fs::path pdf = dir / "printed_comparison.pdf";
+    ASSERT_TRUE(view.savePdf(2, pdf.string()));
+    EXPECT_GT(fs::file_size(pdf), 5000u);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "platform/qt/polyline.h"
 #include "platform/qt/qtstyle.h"
 
 namespace kelmodex::qtui {
@@ -22,10 +24,16 @@ namespace {
 constexpr int kLabelPadding = 5;
 constexpr int kTickLabelPadding = 5;
 
+// Bit for bit: a line with gaps (NaN) equals itself.
+bool sameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 bool sameLine(const Line& a, const Line& b) {
     return a.color == b.color && a.style == b.style && a.marker == b.marker &&
            a.markerFace == b.markerFace && a.markerEdge == b.markerEdge && a.width == b.width &&
-           a.x == b.x && a.y == b.y;
+           sameValues(a.x, b.x) && sameValues(a.y, b.y);
 }
 
 bool sameText(const graphics::TextItem& a, const graphics::TextItem& b) {
@@ -101,6 +109,40 @@ QPen linePen(const Line& line) {
     return pen;
 }
 
+// How far (in pixels) a drawn line may stray from its points: too little to
+// see, enough to draw a dense curve with a few hundred points instead of
+// thousands.
+constexpr double kScreenTolerance = 0.2;
+constexpr double kVectorTolerance = 0.02;  // printing and vector pictures
+
+double tolerance(const QCPPainter* painter) {
+    return painter->modes().testFlag(QCPPainter::pmVectorized) ? kVectorTolerance
+                                                               : kScreenTolerance;
+}
+
+// Lines whose x never turns back: only the visible part is mapped to pixels,
+// then drawn with the points that matter at this size.
+class LineGraph : public QCPGraph {
+  public:
+    using QCPGraph::QCPGraph;
+
+  protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        QCPGraph::drawLinePlot(painter, simplifyPolyline(lines, tolerance(painter)));
+    }
+};
+
+// Lines in point order (a line that turns back), simplified the same way.
+class LineCurve : public QCPCurve {
+  public:
+    using QCPCurve::QCPCurve;
+
+  protected:
+    void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        QCPCurve::drawCurveLine(painter, simplifyPolyline(lines, tolerance(painter)));
+    }
+};
+
 }  // namespace
 
 KeyOrder keyOrder(const std::vector<double>& x) {
@@ -146,7 +188,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAttribute(Qt::WA_NoSystemBackground, false);
-    // Sampled graphs draw faster as one polyline than as separate segments.
+    // A line draws faster as one polyline than as separate segments.
     setPlottingHint(QCP::phFastPolylines, false);
     setPlottingHint(QCP::phCacheLabels, true);
     setNoAntialiasingOnDrag(true);
@@ -165,6 +207,13 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showContextMenu(at); });
+}
+
+void ChartWidget::resizeEvent(QResizeEvent*) {
+    // QCustomPlot replots at once on every resize; the sync that moved the
+    // box has already asked for one replot, after all its changes.
+    setViewport(rect());
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartWidget::setMenuSource(MenuSource source, MenuRunner runner) {
@@ -387,12 +436,13 @@ void ChartWidget::updateLines(const Axes& a, std::size_t firstChanged) {
 QCPAbstractPlottable* ChartWidget::newLinePlottable(const Line& line) {
     QCPAbstractPlottable* p = nullptr;
     if (keyOrder(line.x) != KeyOrder::None) {
-        auto* graph = new QCPGraph(xAxis, yAxis);
-        // Dense curves are drawn with a few points per pixel column.
-        graph->setAdaptiveSampling(true);
+        auto* graph = new LineGraph(xAxis, yAxis);
+        // Sampling by pixel column draws steep lines bold; the simplification
+        // above keeps every line as thin as it is.
+        graph->setAdaptiveSampling(false);
         p = graph;
     } else {
-        p = new QCPCurve(xAxis, yAxis);
+        p = new LineCurve(xAxis, yAxis);
     }
     p->setSelectable(QCP::stNone);
     return p;

@@ -34,6 +34,9 @@ class ChartWidget : public QCustomPlot {
     QRect plotBox() const;
     bool isAxesVisible() const { return shown_ && shown_->visible; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     // Redoes what differs from what the chart shows; false when nothing does.
     bool rebuild(const graphics::Axes& a, bool zoom, QSize area);
