@@ -376,8 +376,9 @@ TEST(ScipyFixture, UnsupportedKindsAreErrorsNamingTheVariable) {
     EXPECT_EQ(readVariables(file, {"fine"}).at("fine"), Value::number(1));  // others not listed
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"sparse", "sparse matrix"}, {"cube", "2 x 2 x 2"}, {"holder", "'holder.cube'"}};
-    for (const auto& [name, why] : cases) {
-        expectErrorNaming([&] { readVariables(file, {name}); }, {file.string(), why});
+    for (const auto& c : cases) {
+        const std::string& name = c.first;
+        expectErrorNaming([&] { readVariables(file, {name}); }, {file.string(), c.second});
     }
 }
 
