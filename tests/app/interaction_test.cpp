@@ -331,9 +331,14 @@ TEST(MainWindow, TabWalksTheControlsInReadingOrderAndShowsWhereItIs) {
                                   "Balance",       "Print",
                                   "printall",      "EXIT"}));
 
-    // Every stop shows that it has the focus.
+    // The first stop gets the focus when the window opens.
     main->activateWindow();
     QApplication::setActiveWindow(main);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), "Setting");
+
+    // Every stop shows that it has the focus.
     for (QWidget* stop : stops) {
         const QRect around = stop->geometry().adjusted(-3, -3, 3, 3);
         main->setFocus();

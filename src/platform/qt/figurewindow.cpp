@@ -202,6 +202,12 @@ void FigureWindow::orderTabStops() {
         if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden()) stops.push_back(w);
     }
     const std::vector<QWidget*> ordered = tabOrder(stops);
+    if (ordered.empty()) return;
+    // The window's first child is the focus mark: putting the first stop
+    // right after it makes that stop the one that gets the focus first.
+    focusMark_->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(focusMark_, ordered.front());
+    focusMark_->setFocusPolicy(Qt::NoFocus);
     for (std::size_t i = 1; i < ordered.size(); ++i) setTabOrder(ordered[i - 1], ordered[i]);
 }
 
