@@ -34,7 +34,9 @@ public:
     // Prints figure n after the system print dialog; false when cancelled.
     virtual bool print(int figure) = 0;
     // Prints several figures after one print dialog, one page each, in the
-    // order given; false when cancelled.
+    // order given, each where its Figure::paper puts it; false when cancelled
+    // (nothing is printed). Throws kelmodex::Error when the printer cannot be
+    // written to.
     virtual bool printPages(const std::vector<int>& figures) = 0;
     // Asks where to save a picture of figure n and in which format and size;
     // the dialog opens in folder.
