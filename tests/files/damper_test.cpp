@@ -47,7 +47,9 @@ NamedValues setupFile(std::vector<std::pair<std::string, Value>> changes = {}) {
                      {"rbleedvalue", Value::number(6)},  {"rhighvalue", Value::number(1)},
                      {"mrstr", Value::text("1.5 ")},     {"internalstr", Value::text("0")},
                      {"externalstr", Value::text("14")}, {"pistonstr", Value::text("46")}};
-    for (auto& [name, value] : changes) {
+    for (auto& change : changes) {
+        const std::string& name = change.first;
+        const Value& value = change.second;
         auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.first == name; });
         if (it != v.end()) {
             it->second = value;
