@@ -46,8 +46,8 @@ FigureWindow::FigureWindow(int number, ViewHost& host)
     setObjectName(QString("Figure%1").arg(number));
     setAutoFillBackground(true);
     focusMark_ = new FocusMark(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { markFocus(now); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget*, QWidget* now) { markFocus(now); });
 }
 
 void FigureWindow::markFocus(QWidget* focused) {
@@ -65,6 +65,8 @@ void FigureWindow::markFocus(QWidget* focused) {
 }
 
 FigureWindow::~FigureWindow() {
+    // QWidget's own destructor moves the focus on; by then this is no longer a FigureWindow.
+    disconnect(focusConnection_);
     // Controls first: they hand their widgets over for deferred deletion.
     controls_.clear();
 }

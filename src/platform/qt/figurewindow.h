@@ -47,6 +47,7 @@ class FigureWindow : public QWidget {
     std::map<graphics::ObjectId, ChartWidget*> charts_;
     std::vector<graphics::ObjectId> order_;  // children as last stacked
     QWidget* focusMark_ = nullptr;
+    QMetaObject::Connection focusConnection_;
 };
 
 // Room left between two windows placed side by side, for their frames.
