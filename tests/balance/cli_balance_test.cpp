@@ -1,5 +1,6 @@
 // kelmodex-cli balance as other programs drive it: the header, one line per
 // speed point in both unit systems, and one-line refusals with exit status 2.
+#include "../support/cli_run.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,31 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using datafile::Value;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = testsupport::CliResult;
 
-Result run(const std::string& args) {
-    const fs::path errFile =
-        fs::temp_directory_path() / ("kelmodex-balance-err-" + std::to_string(getpid()));
-    const std::string cmd =
-        "'" + std::string(KELMODEX_CLI) + "' " + args + " 2>'" + errFile.string() + "'";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    Result r{-1, {}, {}};
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    std::stringstream ss;
-    ss << err.rdbuf();
-    r.err = ss.str();
-    fs::remove(errFile);
-    return r;
-}
+Result run(const std::string& args) { return testsupport::runCli(args); }
 
 std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> out;

@@ -1,5 +1,6 @@
 // kelmodex-cli match as other programs drive it: a curve file of the program's own curve is
 // found again, the output format, and one-line refusals with exit status 2.
+#include "../support/cli_run.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,30 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = testsupport::CliResult;
 
-Result run(const std::string& args) {
-    const fs::path errFile =
-        fs::temp_directory_path() / ("kelmodex-match-err-" + std::to_string(getpid()));
-    const std::string cmd =
-        "'" + std::string(KELMODEX_CLI) + "' " + args + " 2>'" + errFile.string() + "'";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    Result r{-1, {}, {}};
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    std::stringstream ss;
-    ss << err.rdbuf();
-    r.err = ss.str();
-    fs::remove(errFile);
-    return r;
-}
+Result run(const std::string& args) { return testsupport::runCli(args); }
 
 std::vector<std::vector<std::string>> rows(const std::string& text) {
     std::vector<std::vector<std::string>> out;
