@@ -45,7 +45,8 @@ void installHandlers(core::App& app) {
     t.install("valveseatcompression", synthesis::valveseatcompression);
     t.install("valveseatrebound", synthesis::valveseatrebound);
     t.install("stacks", [](core::App& a) {
-        windows::stacks(a.gfx, a.workingDirectory(), *a.services);
+        std::erase_if(a.state.shimCards, [&a](int n) { return !a.gfx.exists(n); });
+        a.state.shimCards.push_back(windows::stacks(a.gfx, a.workingDirectory(), *a.services));
     });
     t.install("lscscan", synthesis::lscscan);
     t.install("hscscan", synthesis::hscscan);

@@ -5,6 +5,7 @@
 
 #include "balance/lht.h"
 #include "balance/rht.h"
+#include "core/controls.h"
 #include "core/kelmodex_processor.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
@@ -57,36 +58,36 @@ graphics::Font labelFont() {
 }
 
 // Force and balance axes of a turn window, as the force balance expects them.
-void prepareTurnWindow(App& app, const std::string& suffix, const std::string& title,
+void prepareTurnWindow(App& app, int window, const std::string& suffix, const std::string& title,
                        graphics::ObjectId& plothandle, graphics::ObjectId& balance,
                        graphics::ObjectId& id) {
     graphics::Graphics& g = app.gfx;
-    plothandle = g.findOne("plotwindow_" + suffix);
+    plothandle = g.findOne(window, "plotwindow_" + suffix);
     g.setCurrentAxes(plothandle);
     g.setLimits({0, 10}, {-500, 500});
     g.grid(true);
     g.setTitle(title, labelFont());
     g.setYLabel("Force (lbs)", labelFont());
-    balance = g.findOne("balance_" + suffix);
+    balance = g.findOne(window, "balance_" + suffix);
     g.setCurrentAxes(balance);
     g.setLimits({0, 10}, {0, 100});
     g.grid(true);
     g.setXLabel("Velocity (inches/s)", labelFont());
     g.setYLabel("% Front", labelFont());
-    id = g.findOne("ID_" + suffix);
+    id = g.findOne(window, "ID_" + suffix);
 }
 
 void setEdit(graphics::Graphics& g, const std::string& tag, const std::string& text) {
-    if (graphics::Control* c = g.findControl(tag)) c->string = text;
+    if (graphics::Control* c = g.findControl(core::kMainWindow, tag)) c->string = text;
 }
 
 std::vector<std::string> popupItems(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
+    const graphics::Control* c = g.findControl(core::kMainWindow, tag);
     return c ? c->items : std::vector<std::string>{};
 }
 
 void setValue(graphics::Graphics& g, const std::string& tag, double value) {
-    if (graphics::Control* c = g.findControl(tag)) c->value = value;
+    if (graphics::Control* c = g.findControl(core::kMainWindow, tag)) c->value = value;
 }
 
 // import(1:3) = 0: an empty or single-row import becomes a row that starts
@@ -153,8 +154,8 @@ int kelmodex_interface_v22(App& app) {
         const int chart = windows::plotfigure(g, dir);
         windows::fitIdentificationList(g, chart, windows::widestIdentificationLines(items));
         g.figure(chart).openBeside = main;
-        s.IDhandle = g.findOne("ID");
-        s.plothandle = g.findOne("plotwindow");
+        s.IDhandle = g.findOne(chart, "ID");
+        s.plothandle = g.findOne(chart, "plotwindow");
         g.setCurrentAxes(s.plothandle);
         g.setLimits({0, 10}, {-500, 500});
         g.grid(true);
@@ -165,15 +166,15 @@ int kelmodex_interface_v22(App& app) {
         // The turn windows open where the comparison window does.
         const int left = balance::lht(g, dir);
         g.figure(left).openBeside = main;
-        prepareTurnWindow(app, "lht", "Left Hand Turn", s.plothandle_lht, s.balance_lht, s.ID_lht);
+        prepareTurnWindow(app, left, "lht", "Left Hand Turn", s.plothandle_lht, s.balance_lht, s.ID_lht);
         const int right = balance::rht(g, dir);
         g.figure(right).openBeside = main;
-        prepareTurnWindow(app, "rht", "Right Hand Turn", s.plothandle_rht, s.balance_rht, s.ID_rht);
+        prepareTurnWindow(app, right, "rht", "Right Hand Turn", s.plothandle_rht, s.balance_rht, s.ID_rht);
 
         installChartMenu(app);
 
         g.selectFigure(main);
-        const graphics::ObjectId logoAxes = g.findOne("Axes1");
+        const graphics::ObjectId logoAxes = g.findOne(main, "Axes1");
         g.setCurrentAxes(logoAxes);
         g.showImage(logo);
         g.axes(logoAxes).visible = false;
@@ -182,11 +183,12 @@ int kelmodex_interface_v22(App& app) {
         s.path = workingDirectoryText(app);
         s.pn = dataDirectoryText(s.path);
 
-        g.selectFigure(4);
-        g.closeCurrentFigure();
-        g.selectFigure(3);
-        g.closeCurrentFigure();
-        g.selectFigure(2);
+        // The turn windows start hidden; the chart opens behind the main window.
+        g.selectFigure(right);
+        g.closeFigure(right);
+        g.selectFigure(left);
+        g.closeFigure(left);
+        g.selectFigure(chart);
         g.selectFigure(main);
 
         s.ShockData.forceData = {0.0};

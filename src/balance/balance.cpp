@@ -53,9 +53,9 @@ void balance(core::App& app) {
     Graphics& g = app.gfx;
     core::State& s = app.state;
 
-    g.selectFigure(1);
-    s.siunits = core::controlValue(g, "SIUnits");
-    s.usunits = core::controlValue(g, "USUnits");
+    g.selectFigure(core::kMainWindow);
+    s.siunits = core::controlValue(g, core::kMainWindow, "SIUnits");
+    s.usunits = core::controlValue(g, core::kMainWindow, "USUnits");
     const bool si = s.siunits == 1;
 
     // Everything that can fail is checked before either window changes.
@@ -83,7 +83,7 @@ void balance(core::App& app) {
     g.setZoom(true);
     g.selectFigure(g.figureOf(axes.plothandle_rht));
     g.setZoom(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::balance

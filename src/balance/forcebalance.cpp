@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "core/controls.h"
 #include "platform/error.h"
 
 namespace kelmodex::balance {
@@ -253,7 +254,7 @@ void forcebalance(core::App& app, const BalanceVariant& variant,
               s.RebBalanceRHT,
               {"LF Compression", "LR Compression", "RF Rebound", "RR Rebound"}},
              s.x, variant, forceLimits);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::balance

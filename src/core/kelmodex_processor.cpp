@@ -88,15 +88,16 @@ void restoreAfterFailure(App& app, int figureBefore,
 }  // namespace
 
 void kelmodex_processor(App& app, const std::string& action) {
+    // The shared inputs come from the main window, whatever window the user clicked last.
     State& s = app.state;
     s.path = workingDirectoryText(app);
     s.directory = dataDirectoryText(s.path);
-    s.xmin = numberInBox(app.gfx, "xmin");
-    s.xmax = numberInBox(app.gfx, "xmax");
-    s.ymin = numberInBox(app.gfx, "ymin");
-    s.ymax = numberInBox(app.gfx, "ymax");
-    s.siunits = controlValue(app.gfx, "SIUnits");
-    s.usunits = controlValue(app.gfx, "USUnits");
+    s.xmin = numberInBox(app.gfx, kMainWindow, "xmin");
+    s.xmax = numberInBox(app.gfx, kMainWindow, "xmax");
+    s.ymin = numberInBox(app.gfx, kMainWindow, "ymin");
+    s.ymax = numberInBox(app.gfx, kMainWindow, "ymax");
+    s.siunits = controlValue(app.gfx, kMainWindow, "SIUnits");
+    s.usunits = controlValue(app.gfx, kMainWindow, "USUnits");
 
     if (const Handler* handler = app.actions.match(action)) (*handler)(app);
 }

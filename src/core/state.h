@@ -71,6 +71,10 @@ struct State {
     graphics::ObjectId plothandle = 0, IDhandle = 0;
     graphics::ObjectId plothandle_lht = 0, balance_lht = 0, ID_lht = 0;
     graphics::ObjectId plothandle_rht = 0, balance_rht = 0, ID_rht = 0;
+    // Windows opened by actions: the shim stack cards and the Find valving
+    // results window (0: none open).
+    std::vector<int> shimCards;
+    int findResults = 0;
 
     // Measured curves. import: velocity, compression force, rebound force.
     NumberMatrix import;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/controls.h"
 #include "files/loadedglobals.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -31,12 +32,12 @@ std::vector<std::string> damperLoadList() {
 namespace {
 
 Value controlValue(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
+    const graphics::Control* c = g.findControl(core::kMainWindow, tag);
     return c ? Value::number(c->value) : Value();
 }
 
 Value controlString(graphics::Graphics& g, const std::string& tag) {
-    const graphics::Control* c = g.findControl(tag);
+    const graphics::Control* c = g.findControl(core::kMainWindow, tag);
     return c ? Value::text(c->string) : Value();
 }
 
@@ -198,7 +199,7 @@ datafile::NamedValues readDamperControls(graphics::Graphics& g) {
 model::ItemLists mainWindowItemLists(graphics::Graphics& g) {
     model::ItemLists lists;
     for (const PopupVariable& p : kPopups) {
-        const graphics::Control* c = g.findControl(p.tag);
+        const graphics::Control* c = g.findControl(core::kMainWindow, p.tag);
         if (c && c->style == graphics::ControlStyle::PopupMenu) lists.*(p.items) = c->items;
     }
     return lists;
@@ -254,12 +255,12 @@ CheckedLoad checkDamperLoad(const datafile::NamedValues& vars, const LoadContext
 
 void applyDamperSetup(graphics::Graphics& g, const DamperSetup& s) {
     auto value = [&g](const char* tag, const Value& v) {
-        graphics::Control* c = g.findControl(tag);
+        graphics::Control* c = g.findControl(core::kMainWindow, tag);
         // The spring controls do not exist in the main window; an empty value sets nothing.
         if (c && v.isNumbers() && v.numbers().data.size() == 1) c->value = v.numbers().data[0];
     };
     auto string = [&g](const char* tag, const std::string& text) {
-        if (graphics::Control* c = g.findControl(tag)) c->string = text;
+        if (graphics::Control* c = g.findControl(core::kMainWindow, tag)) c->string = text;
     };
     value("LSC", Value::number(s.cbleedvalue));
     value("HSC", Value::number(s.chighvalue));
@@ -273,7 +274,7 @@ void applyDamperSetup(graphics::Graphics& g, const DamperSetup& s) {
     string("internalshaft", s.internalstr);
     string("externalshaft", s.externalstr);
     string("piston", s.pistonstr);
-    g.touch(g.currentFigureNumber());
+    g.touch(core::kMainWindow);
 }
 
 void applyDamperVariables(core::App& app, const std::map<std::string, Value>& vars,

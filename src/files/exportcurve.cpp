@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/controls.h"
 #include "files/exportblock.h"
 #include "files/filedialog.h"
 #include "files/textfile.h"
@@ -22,7 +23,7 @@ class BusyPointer {
   public:
     explicit BusyPointer(graphics::Graphics& g) : g_(g) { g_.setPointer("watch"); }
     ~BusyPointer() {
-        g_.selectFigure(1);
+        g_.selectFigure(core::kMainWindow);
         g_.setPointer("arrow");
     }
     BusyPointer(const BusyPointer&) = delete;
@@ -43,7 +44,7 @@ std::string rowList(const std::vector<int>& rows) {
 // The number in the box plotindex, checked against the stored curves.
 std::size_t chosenCurve(core::App& app) {
     const core::State& s = app.state;
-    const graphics::Control* box = app.gfx.findControl("plotindex");
+    const graphics::Control* box = app.gfx.findControl(core::kMainWindow, "plotindex");
     const std::string typed = box ? box->string : std::string();
     const long stored = static_cast<long>(s.counter) - 1;
     if (stored < 1) throw Error("There is no stored curve to export; press Plot first.");
@@ -70,7 +71,7 @@ std::size_t chosenCurve(core::App& app) {
 void exportCurve(core::App& app) {
     graphics::Graphics& g = app.gfx;
     const core::State& s = app.state;
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     const std::size_t index = chosenCurve(app);
     const core::OverlayRecord& record = s.plotdata[index - 1];
 

@@ -1,6 +1,7 @@
 // The "import" action (the Import button).
 #include "files/importcurve.h"
 
+#include "core/controls.h"
 #include "files/curvetext.h"
 #include "files/filedialog.h"
 #include "plot/chart.h"
@@ -22,7 +23,7 @@ void importCurve(core::App& app) {
     g.grid(true);
     plot::applyLimits(g, s.xmin, s.xmax, s.ymin, s.ymax);
     g.setZoom(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::files

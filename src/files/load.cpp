@@ -1,6 +1,7 @@
 // The "load" action (the Load button).
 #include "files/load.h"
 
+#include "core/controls.h"
 #include "core/kelmodex_processor.h"
 #include "files/damperfile.h"
 #include "files/filedialog.h"
@@ -15,7 +16,7 @@ void load(core::App& app) {
     const datafile::NamedValues vars = datafile::readVariablesInOrder(*file, damperLoadList());
 
     graphics::Graphics& g = app.gfx;
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     LoadContext context;
     context.current = &app.state;
     context.popups = mainWindowItemLists(g);
@@ -32,7 +33,7 @@ void load(core::App& app) {
                           names + ". The main window's settings are unchanged.");
         return;
     }
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     applyDamperSetup(g, *checked.setup);
     core::kelmodex_processor(app, "valveseatcompression");
     core::kelmodex_processor(app, "valveseatrebound");

@@ -1,6 +1,7 @@
 // The "roehrig" action (the Roehrig button).
 #include "files/roehrig.h"
 
+#include "core/controls.h"
 #include "files/curvetext.h"
 #include "files/filedialog.h"
 #include "plot/chart.h"
@@ -10,7 +11,7 @@ namespace kelmodex::files {
 void drawDynoCurve(core::App& app) {
     const core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(s.plothandle);
     const graphics::LineSpec spec = graphics::parseLineSpec("k--");
     g.plot(s.Cvel, s.Cforce, spec);
@@ -37,7 +38,7 @@ void roehrig(core::App& app) {
     s.Rvel = std::move(curve.Rvel);
     s.Rforce = std::move(curve.Rforce);
     drawDynoCurve(app);
-    app.gfx.selectFigure(1);
+    app.gfx.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::files

@@ -1,6 +1,7 @@
 // The "save" action (the Save button).
 #include "files/save.h"
 
+#include "core/controls.h"
 #include "files/damperfile.h"
 #include "files/filedialog.h"
 #include "platform/datafile/matfile.h"
@@ -15,7 +16,7 @@ void save(core::App& app) {
     if (!file->has_extension()) *file += ".mat";
 
     graphics::Graphics& g = app.gfx;
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     const datafile::NamedValues vars = readDamperControls(g);
     try {
         // Written beside the old file and renamed over it: a failed save leaves it intact.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/controls.h"
 #include "core/kelmodex_processor.h"
 #include "find/resultswindow.h"
 #include "find/search.h"
@@ -18,7 +19,7 @@ namespace {
 class BusyPointer {
   public:
     explicit BusyPointer(core::App& app) : g_(app.gfx) {
-        for (int n : {1, 2}) {
+        for (int n : {core::kMainWindow, core::kChartWindow}) {
             if (!g_.exists(n)) continue;
             g_.figure(n).pointer = "watch";
             g_.touch(n);
@@ -46,13 +47,13 @@ class BusyPointer {
 void drawTarget(core::App& app, const Target& target, const char* spec) {
     graphics::Graphics& g = app.gfx;
     if (app.state.plothandle == 0 || !g.isAxes(app.state.plothandle)) return;
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(app.state.plothandle);
     g.hold(true);
     const graphics::LineSpec line = graphics::parseLineSpec(spec);
     g.plot(target.compression.velocity, target.compression.force, line);
     g.plot(target.rebound.velocity, target.rebound.force, line);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 void findValving(core::App& app, const Target& target, const char* holdTag, const char* spec) {
@@ -81,10 +82,10 @@ void findValving(core::App& app, const Target& target, const char* holdTag, cons
     const std::string lineSpec = spec;
     // Plots the set-up the main window holds now and keeps the target in sight over it.
     auto plot = [a, target, hold, lineSpec] {
-        a->gfx.selectFigure(1);
+        a->gfx.selectFigure(core::kMainWindow);
         core::kelmodex_processor(*a, "view");
-        a->gfx.selectFigure(1);
-        if (!plot::isTicked(a->gfx, hold)) drawTarget(*a, target, lineSpec.c_str());
+        a->gfx.selectFigure(core::kMainWindow);
+        if (!core::isTicked(a->gfx, core::kMainWindow, hold)) drawTarget(*a, target, lineSpec.c_str());
     };
     showResults(app, target, result, settings, plot);
 }

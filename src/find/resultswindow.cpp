@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/controls.h"
+#include "core/kelmodex_processor.h"
 #include "find/search.h"
 #include "platform/text/textutil.h"
 #include "windows/resources.h"
@@ -92,10 +94,10 @@ struct BranchRows {
     std::vector<model::Match> matches;
 };
 
-void closeEarlierResults(graphics::Graphics& g) {
-    for (int n : g.allFigures()) {
-        if (g.figure(n).tag == kResultsTag) g.closeFigure(n);
-    }
+void closeEarlierResults(core::App& app) {
+    int& n = app.state.findResults;
+    if (n != 0 && app.gfx.exists(n) && app.gfx.figure(n).tag == kResultsTag) app.gfx.closeFigure(n);
+    n = 0;
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ void closeEarlierResults(graphics::Graphics& g) {
 int showResults(core::App& app, const Target& target, const model::SearchResult& result,
                 const model::SearchSettings& settings, std::function<void()> plot) {
     graphics::Graphics& g = app.gfx;
-    closeEarlierResults(g);
+    closeEarlierResults(app);
     const bool si = settings.geometry.si;
 
     graphics::Figure& f = g.newFigure();
@@ -142,6 +144,7 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
     }
 
     graphics::Graphics* gp = &g;
+    core::App* ap = &app;
     double top = kHeight - 92;
     for (std::size_t b = 0; b < rows->size(); ++b) {
         const BranchRows& branch = (*rows)[b];
@@ -166,7 +169,7 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
             radio.tooltip = "Set the main window's " + std::string(branch.name) +
                             " valve and clickers to this set-up";
             // Sets this row's choices into the main window and marks it as the branch's one.
-            radio.onClick = [gp, n, rows, b, r] {
+            radio.onClick = [ap, gp, n, rows, b, r] {
                 const BranchRows& br = (*rows)[b];
                 for (std::size_t k = 0; k < br.matches.size(); ++k) {
                     const std::string tag = std::string(br.name) + "Choice" + std::to_string(k + 1);
@@ -177,10 +180,14 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
                                                                     {br.lowTag, m.lowSpeed.item},
                                                                     {br.highTag, m.highSpeed.item}};
                 for (const auto& [tag, item] : sets) {
-                    if (Control* c = controlIn(*gp, 1, tag)) c->value = static_cast<double>(item);
+                    if (Control* c = controlIn(*gp, core::kMainWindow, tag)) {
+                        c->value = static_cast<double>(item);
+                    }
                 }
+                // The valve seat display follows the valve just chosen.
+                core::kelmodex_processor(*ap, b == 0 ? "valveseatcompression" : "valveseatrebound");
                 gp->touch(n);
-                gp->touch(1);
+                gp->touch(core::kMainWindow);
             };
             add(std::move(radio));
             Control row = label(rowText(r + 1, branch.matches[r], valveWidth),
@@ -199,6 +206,7 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
     close.onClick = [gp, n] { gp->closeFigure(n); };
     add(std::move(close));
     g.touch(n);
+    app.state.findResults = n;
     return n;
 }
 

@@ -105,8 +105,4 @@ void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
     g.setLimits({l.xmin, l.xmax}, {l.ymin, l.ymax});
 }
 
-bool isTicked(graphics::Graphics& g, const std::string& tag) {
-    return core::controlValue(g, tag) == 1;
-}
-
 }  // namespace kelmodex::plot

@@ -45,8 +45,4 @@ inline constexpr graphics::Color kWindowBeige{0.6509803922, 0.6352941176, 0.5490
 // Whether overlay i (1-based) holds a computed curve.
 bool hasCurve(const core::State& s, int i);
 
-// Whether the check box or radio button tagged tag in the current window is
-// ticked (Value 1); a missing control is not.
-bool isTicked(graphics::Graphics& g, const std::string& tag);
-
 }  // namespace kelmodex::plot

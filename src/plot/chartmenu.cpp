@@ -1,6 +1,7 @@
 // The comparison chart's right-button menu actions.
 #include "plot/chartmenu.h"
 
+#include "core/controls.h"
 #include "plot/curvedata.h"
 
 namespace kelmodex::plot {
@@ -11,7 +12,7 @@ namespace {
 // the main window current (that would raise it over the chart).
 bool tickedInMainWindow(const graphics::Graphics& g, const std::string& tag) {
     if (!g.exists(1)) return false;
-    for (graphics::ObjectId id : g.figure(1).children) {
+    for (graphics::ObjectId id : g.figure(core::kMainWindow).children) {
         if (g.isControl(id) && g.control(id).tag == tag) return g.control(id).value == 1;
     }
     return false;

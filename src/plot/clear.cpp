@@ -1,6 +1,7 @@
 // The "clear" action (the Clear button).
 #include "plot/clear.h"
 
+#include "core/controls.h"
 #include "plot/chart.h"
 #include "plot/clearfunction.h"
 #include "plot/heldcurves.h"
@@ -12,10 +13,10 @@ void clear(core::App& app) {
     core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
-    g.selectFigure(1);
-    bool clearall = isTicked(g, "clearall");
-    const bool holdimport = isTicked(g, "holdimport");
-    const bool holdroehrig = isTicked(g, "holdroehrig");
+    g.selectFigure(core::kMainWindow);
+    bool clearall = core::isTicked(g, core::kMainWindow, "clearall");
+    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
+    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
 
     if (s.counter2 < 1) return;
     // Without a curve 1 there is nothing to keep, and a redraw must not ask for it.
@@ -28,9 +29,9 @@ void clear(core::App& app) {
 
     s.counter = clearall ? 1 : 2;
 
-    g.selectFigure(2);
-    g.currentFigure().color = kWindowBeige;
-    g.touch(2);
+    g.selectFigure(core::kChartWindow);
+    g.figure(core::kChartWindow).color = kWindowBeige;
+    g.touch(core::kChartWindow);
     g.setCurrentAxes(s.plothandle);
     clearfunction(g, s.xmin, s.xmax, s.ymin, s.ymax, s.siunits);
 
@@ -41,8 +42,8 @@ void clear(core::App& app) {
     if (!clearall) redrawChart(app);
     heldCurveRedraw(app, holdimport, holdroehrig);
 
-    g.raiseFigure(2);
-    g.selectFigure(1);
+    g.raiseFigure(core::kChartWindow);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::plot

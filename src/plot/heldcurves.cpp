@@ -1,6 +1,7 @@
 // The held-curve redraw: measured curves that stay on the chart.
 #include "plot/heldcurves.h"
 
+#include "core/controls.h"
 #include "platform/error.h"
 #include "plot/chart.h"
 
@@ -50,7 +51,7 @@ void checkHeldCurves(const core::State& s, bool holdimport, bool holdroehrig) {
 
 void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
     checkImportCurve(import);
-    app.gfx.selectFigure(2);
+    app.gfx.selectFigure(core::kChartWindow);
     app.gfx.setCurrentAxes(app.state.plothandle);
     const auto spec = graphics::parseLineSpec("b--");
     const core::Row v = importColumn(import, 0);
@@ -70,7 +71,7 @@ void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
         finishHeldCurve(app);
     }
     if (holdroehrig) {
-        app.gfx.selectFigure(2);
+        app.gfx.selectFigure(core::kChartWindow);
         app.gfx.setCurrentAxes(s.plothandle);
         const auto spec = graphics::parseLineSpec("k--");
         app.gfx.plot(s.Cvel, s.Cforce, spec);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/controls.h"
 #include "core/kelmodex_processor.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The curve number typed in curveselect: a whole number of a curve shown.
 double curveNumber(graphics::Graphics& g, double counter) {
-    const graphics::Control* box = g.findControl("curveselect");
+    const graphics::Control* box = g.findControl(core::kMainWindow, "curveselect");
     const std::string typed = box ? box->string : std::string();
     const int shown = static_cast<int>(counter) - 1;
     if (shown < 1) {
@@ -38,10 +39,10 @@ void overwrite(core::App& app) {
     core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     const double n = curveNumber(g, s.counter);
-    const bool holdimport = isTicked(g, "holdimport");
-    const bool holdroehrig = isTicked(g, "holdroehrig");
+    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
+    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
     // What the final redraw needs is checked before the curve is replaced.
     checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
     checkHeldCurves(s, holdimport, holdroehrig);
@@ -50,19 +51,19 @@ void overwrite(core::App& app) {
     const double remembered = s.counter;
     s.counter = n;
     try {
-        g.selectFigure(1);
+        g.selectFigure(core::kMainWindow);
         core::kelmodex_processor(app, "view");
     } catch (...) {
         // A refused computation must not move the next Plot's position.
         s.counter = remembered;
-        g.selectFigure(1);
+        g.selectFigure(core::kMainWindow);
         throw;
     }
     s.counter = remembered;
 
     redrawChart(app);
     heldCurveRedraw(app, holdimport, holdroehrig);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::plot

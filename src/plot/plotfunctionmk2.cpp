@@ -28,15 +28,15 @@ struct RedrawInputs {
 RedrawInputs readRedrawInputs(graphics::Graphics& g, double counter,
                               const core::NumberMatrix& import,
                               const core::ShockRecording& ShockData) {
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     RedrawInputs in;
-    in.si = isTicked(g, "SIUnits");
-    in.holdimport = isTicked(g, "holdimport");
-    in.holdroehrig = isTicked(g, "holdroehrig");
-    in.xmin = core::numberInBox(g, "xmin");
-    in.xmax = core::numberInBox(g, "xmax");
-    in.ymin = core::numberInBox(g, "ymin");
-    in.ymax = core::numberInBox(g, "ymax");
+    in.si = core::isTicked(g, core::kMainWindow, "SIUnits");
+    in.holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
+    in.holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
+    in.xmin = core::numberInBox(g, core::kMainWindow, "xmin");
+    in.xmax = core::numberInBox(g, core::kMainWindow, "xmax");
+    in.ymin = core::numberInBox(g, core::kMainWindow, "ymin");
+    in.ymax = core::numberInBox(g, core::kMainWindow, "ymax");
     checkedLimits(in.xmin, in.xmax, in.ymin, in.ymax);
     if (counter - 1 > model::kOverlayLimit) {
         throw Error("The chart shows at most " + std::to_string(model::kOverlayLimit) +
@@ -96,7 +96,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
     const auto &xmin = in.xmin, &xmax = in.xmax, &ymin = in.ymin, &ymax = in.ymax;
     const model::UnitFactors units = model::unitFactors(si);
 
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(plothandle);
 
     // The clearing line replaces everything the chart showed.
@@ -162,7 +162,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         applyLimits(g, xmin, xmax, ymin, ymax);
     }
     if (in.holdroehrig) {
-        g.selectFigure(2);
+        g.selectFigure(core::kChartWindow);
         g.setCurrentAxes(plothandle);
         g.plot(in.recording.velocity, in.recording.force,
                graphics::Line{{}, {}, graphics::kBlack, graphics::LineStyle::Dashed});
@@ -172,9 +172,9 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         applyLimits(g, xmin, xmax, ymin, ymax);
     }
 
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setZoom(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 void redrawChart(core::App& app) {

@@ -1,6 +1,7 @@
 // The "print" action (the Print button).
 #include "plot/print.h"
 
+#include "core/controls.h"
 #include "plot/chart.h"
 
 namespace kelmodex::plot {
@@ -12,11 +13,13 @@ void setPrintPage(graphics::Figure& figure) {
     figure.paper.position = {0, 0, 0.90909, 1};
 }
 
-std::vector<int> pagesToPrint(const graphics::Graphics& g, bool printall) {
-    std::vector<int> pages = {2};
+std::vector<int> pagesToPrint(const graphics::Graphics& g, const core::State& s, bool printall) {
+    std::vector<int> pages = {core::kChartWindow};
     if (printall) {
-        for (int turn : {3, 4}) {
-            if (g.isOpen(turn)) pages.push_back(turn);
+        for (graphics::ObjectId turn : {s.plothandle_lht, s.plothandle_rht}) {
+            if (turn == 0 || !g.isAxes(turn)) continue;
+            const int n = g.figureOf(turn);
+            if (g.isOpen(n)) pages.push_back(n);
         }
     }
     return pages;
@@ -25,20 +28,20 @@ std::vector<int> pagesToPrint(const graphics::Graphics& g, bool printall) {
 void print(core::App& app) {
     graphics::Graphics& g = app.gfx;
 
-    g.selectFigure(1);
-    const bool printall = isTicked(g, "printall");
-    const std::vector<int> pages = pagesToPrint(g, printall);
+    g.selectFigure(core::kMainWindow);
+    const bool printall = core::isTicked(g, core::kMainWindow, "printall");
+    const std::vector<int> pages = pagesToPrint(g, app.state, printall);
 
-    g.selectFigure(2);
-    setPrintPage(g.currentFigure());
-    g.touch(2);
+    g.selectFigure(core::kChartWindow);
+    setPrintPage(g.figure(core::kChartWindow));
+    g.touch(core::kChartWindow);
 
     // A cancelled print dialog prints nothing; the action goes on as after printing.
     app.services->printPages(pages);
 
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setZoom(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::plot

@@ -16,8 +16,8 @@ void print(core::App& app);
 // window's own (landscape A4).
 void setPrintPage(graphics::Figure& figure);
 
-// The windows printed, in page order: window 2, then with printall each
-// turn window (3, 4) that is shown.
-std::vector<int> pagesToPrint(const graphics::Graphics& g, bool printall);
+// The windows printed, in page order: the comparison window, then with
+// printall each turn window that is shown (left, then right).
+std::vector<int> pagesToPrint(const graphics::Graphics& g, const core::State& s, bool printall);
 
 }  // namespace kelmodex::plot

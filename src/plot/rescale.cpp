@@ -1,6 +1,7 @@
 // The "rescale" action (the Rescale button).
 #include "plot/rescale.h"
 
+#include "core/controls.h"
 #include "plot/chart.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
@@ -15,15 +16,15 @@ void rescale(core::App& app) {
     // a number leaves the chart with the limits it had.
     checkRedraw(app, s.counter);
     checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
-    g.selectFigure(1);
-    const bool holdimport = isTicked(g, "holdimport");
-    const bool holdroehrig = isTicked(g, "holdroehrig");
+    g.selectFigure(core::kMainWindow);
+    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
+    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
     checkHeldCurves(s, holdimport, holdroehrig);
 
     // The redraw reads the limit boxes itself and takes the limits now typed.
     redrawChart(app);
     heldCurveRedraw(app, holdimport, holdroehrig);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::plot

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/plotfunctionmk2.h"
@@ -16,10 +17,10 @@ namespace {
 constexpr double kNewtonPerPound = 4.45374;
 
 void setUnitButtons(graphics::Graphics& g, bool si) {
-    g.selectFigure(1);
-    if (graphics::Control* c = g.findControl("SIUnits")) c->value = si ? 1 : 0;
-    if (graphics::Control* c = g.findControl("USUnits")) c->value = si ? 0 : 1;
-    g.touch(1);
+    g.selectFigure(core::kMainWindow);
+    if (graphics::Control* c = g.findControl(core::kMainWindow, "SIUnits")) c->value = si ? 1 : 0;
+    if (graphics::Control* c = g.findControl(core::kMainWindow, "USUnits")) c->value = si ? 0 : 1;
+    g.touch(core::kMainWindow);
 }
 
 // Switches the limit boxes and the chart to the other unit system. All that
@@ -56,15 +57,15 @@ void switchUnits(core::App& app, bool toSI) {
     }
     checkRedraw(app, s.counter);
 
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(s.plothandle);
     g.setLimits({exact.xmin, exact.xmax}, {exact.ymin, exact.ymax});
     g.grid(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 
     const std::array<const char*, 4> tags = {"xmin", "xmax", "ymin", "ymax"};
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (graphics::Control* c = g.findControl(tags[i])) c->string = texts[i];
+        if (graphics::Control* c = g.findControl(core::kMainWindow, tags[i])) c->string = texts[i];
     }
     setUnitButtons(g, toSI);
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "synthesis/chartunits.h"
@@ -85,14 +86,14 @@ void add3rd(core::App& app) {
     const model::ThirdElementTotals totals = thirdElementTotals(app.state, chartShowsSI(app));
 
     graphics::Graphics& g = app.gfx;
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(app.state.plothandle);
     const graphics::LineSpec style = graphics::parseLineSpec("b-.");
     g.plot(totals.velocity, totals.compression, style);
     g.hold(true);
     g.plot(totals.velocity, totals.rebound, style);
     g.setZoom(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::synthesis

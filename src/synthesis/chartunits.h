@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/app.h"
+#include "core/controls.h"
 #include "model/synthesis.h"
 #include "plot/chart.h"
 
@@ -11,8 +12,8 @@ namespace kelmodex::synthesis {
 // converts every stored curve; the unit factors of the last Plot may belong to the other
 // system. Leaves the main window current.
 inline bool chartShowsSI(core::App& app) {
-    app.gfx.selectFigure(1);
-    return plot::isTicked(app.gfx, "SIUnits");
+    app.gfx.selectFigure(core::kMainWindow);
+    return core::isTicked(app.gfx, core::kMainWindow, "SIUnits");
 }
 
 // A stored curve's branch converted from its raw fields, as the chart draws it.

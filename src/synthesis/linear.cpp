@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "synthesis/chartunits.h"
@@ -40,8 +41,8 @@ model::LinearReference linearReferenceFor(const std::string& slopeText, bool si)
 
 void linear(core::App& app) {
     graphics::Graphics& g = app.gfx;
-    g.selectFigure(1);
-    const graphics::Control* box = g.findControl("slope");
+    g.selectFigure(core::kMainWindow);
+    const graphics::Control* box = g.findControl(core::kMainWindow, "slope");
     if (!box) throw Error("The main window has no slope box \"slope\".");
     const std::string slopeID = box->string;
     const model::LinearReference line = linearReferenceFor(slopeID, chartShowsSI(app));
@@ -55,7 +56,7 @@ void linear(core::App& app) {
     font.name = "arial";
     font.size = 8;
 
-    g.selectFigure(2);
+    g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(app.state.plothandle);
     g.plot(line.velocity, line.force, style);
     g.text(line.labelVelocity, line.labelForce, slopeID, font);
@@ -65,7 +66,7 @@ void linear(core::App& app) {
     g.text(line.labelVelocity, -line.labelForce, slopeID, font);
     g.hold(true);
     g.setZoom(true);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
 }
 
 }  // namespace kelmodex::synthesis

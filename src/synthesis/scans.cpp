@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/controls.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -163,12 +164,12 @@ void drawScan(core::App& app, const std::vector<ScanCurve>& curves) {
     graphics::Line style;
     style.color = kScanGrey;
     for (const ScanCurve& c : curves) {
-        g.selectFigure(2);
+        g.selectFigure(core::kChartWindow);
         g.setCurrentAxes(app.state.plothandle);
         g.plot(c.velocity, c.force, style);
         g.hold(true);
         g.setZoom(true);
-        g.selectFigure(1);
+        g.selectFigure(core::kMainWindow);
     }
 }
 

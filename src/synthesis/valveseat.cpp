@@ -1,6 +1,7 @@
 // The valve seat actions: the seat part of the chosen valve in the display beside its pop-up.
 #include "synthesis/valveseat.h"
 
+#include "core/windows.h"
 #include "model/valveseat.h"
 #include "platform/error.h"
 
@@ -10,12 +11,12 @@ namespace {
 
 void showSeat(core::App& app, const std::string& popupTag, const std::string& displayTag) {
     graphics::Graphics& g = app.gfx;
-    graphics::Control* display = g.findControl(displayTag);
+    graphics::Control* display = g.findControl(core::kMainWindow, displayTag);
     if (!display) return;  // a window without the display shows no seat
-    const graphics::Control* popup = g.findControl(popupTag);
+    const graphics::Control* popup = g.findControl(core::kMainWindow, popupTag);
     if (!popup) throw Error("The main window has no valve pop-up menu \"" + popupTag + "\".");
     display->string = model::valveSeatPart(popup->value);
-    g.touch(g.currentFigureNumber());
+    g.touch(core::kMainWindow);
 }
 
 }  // namespace

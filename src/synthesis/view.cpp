@@ -32,14 +32,14 @@ namespace {
 using core::Row;
 using core::State;
 
-// The controls a Plot reads, found by tag in the current window in one pass over it (the
+// The controls a Plot reads, found by tag in the main window in one pass over it (the
 // first control of each tag, as a lookup by tag finds it).
 class WindowControls {
   public:
     WindowControls(graphics::Graphics& g, std::initializer_list<const char*> tags) {
         for (const char* t : tags) found_.push_back({t, nullptr});
-        if (g.currentFigureNumber() == 0) return;
-        for (graphics::ObjectId id : g.currentFigure().children) {
+        if (!g.exists(core::kMainWindow)) return;
+        for (graphics::ObjectId id : g.figure(core::kMainWindow).children) {
             if (!g.isControl(id)) continue;
             const graphics::Control& c = g.control(id);
             for (auto& [tag, control] : found_) {
@@ -58,7 +58,7 @@ class WindowControls {
     std::vector<std::pair<std::string, const graphics::Control*>> found_;
 };
 
-// A pop-up's position and selected text, read from the current window.
+// A pop-up's position and selected text, read from the main window.
 struct PopupChoice {
     double position;
     std::string text;
@@ -245,8 +245,8 @@ void readBleedData(core::App& app) {
 // cannot show the curve: checked before anything is stored or drawn.
 void requirePlotLimits(graphics::Graphics& g) {
     const plot::ChartLimits l =
-        plot::requireLimits(core::numberInBox(g, "xmin"), core::numberInBox(g, "xmax"),
-                            core::numberInBox(g, "ymin"), core::numberInBox(g, "ymax"));
+        plot::requireLimits(core::numberInBox(g, core::kMainWindow, "xmin"), core::numberInBox(g, core::kMainWindow, "xmax"),
+                            core::numberInBox(g, core::kMainWindow, "ymin"), core::numberInBox(g, core::kMainWindow, "ymax"));
     auto ordered = [](double lo, double hi, const char* loName, const char* hiName) {
         if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi)) {
             throw Error(std::string("The chart limits cannot be set: ") + loName + " " +
@@ -427,7 +427,7 @@ void view(core::App& app) {
     g.setPointer("watch");
 
     core::OverlayRecord r = computeOverlay(app);
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     s.curveID1 = r.curveID1;
     s.curveID2 = r.curveID2;
 
@@ -439,11 +439,11 @@ void view(core::App& app) {
 
     plot::redrawChart(app);
 
-    const bool holdimport = plot::isTicked(g, "holdimport");
-    const bool holdroehrig = plot::isTicked(g, "holdroehrig");
+    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
+    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
     plot::heldCurveRedraw(app, holdimport, holdroehrig);
 
-    g.selectFigure(1);
+    g.selectFigure(core::kMainWindow);
     g.setPointer("arrow");
 }
 

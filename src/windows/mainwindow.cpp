@@ -231,8 +231,11 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
                    "Imports a *.txt file that have been exported from Roehrig."));
     add(pushButton("Print", {168, 87, 53, 17}, "print"));  // 31
     add(pushButton("Add 3rd", {220, 306, 56, 17}, "add3rd", t.add3rdTooltip));
-    add(popup("CompressionValve", t.compressionValves, 1, {120, 494, 67, 19}));  // 33
-    add(popup("ReboundValve", t.reboundValves, 1, {199, 494, 67, 19}));
+    // The valve pop-ups send no action word; choosing a valve only updates its seat display.
+    add(with(popup("CompressionValve", t.compressionValves, 1, {120, 494, 67, 19}),  // 33
+             [&send](Control& c) { c.onClick = [send] { send("valveseatcompression"); }; }));
+    add(with(popup("ReboundValve", t.reboundValves, 1, {199, 494, 67, 19}),
+             [&send](Control& c) { c.onClick = [send] { send("valveseatrebound"); }; }));
     add(with(tickBox(ControlStyle::RadioButton, "SIUnits", 0, {69, 137, 14, 13}),  // 35
              [](Control& c) { c.action = "si"; }));
     add(with(tickBox(ControlStyle::RadioButton, "USUnits", 1, {69, 120, 14, 13}),
@@ -311,11 +314,11 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
                    "right-hand turn"));
     add(with(label("", {60, 496, 58, 15}, Align::Right), [](Control& c) {
         c.tag = "valveseatcompression";
-        c.tooltip = "Valve seat part of the compression valve (shown when a damper is loaded)";
+        c.tooltip = "Valve seat part of the compression valve (shown when a valve is chosen or a damper loaded)";
     }));
     add(with(label("", {269, 496, 58, 15}, Align::Left), [](Control& c) {
         c.tag = "valveseatrebound";
-        c.tooltip = "Valve seat part of the rebound valve (shown when a damper is loaded)";
+        c.tooltip = "Valve seat part of the rebound valve (shown when a valve is chosen or a damper loaded)";
     }));
     g.touch(n);
     return n;

@@ -110,6 +110,20 @@ void Graphics::closeFigure(int n) {
     notify(Change::Closed, n);
 }
 
+void Graphics::deleteFigure(int n) {
+    auto it = figures_.find(n);
+    if (it == figures_.end()) return;
+    it->second.hideOnClose = false;
+    if (it->second.visible) {
+        closeFigure(n);
+        return;
+    }
+    for (ObjectId id : it->second.children) objects_.erase(id);
+    figures_.erase(it);
+    if (current_ == n) current_ = stacking_.empty() ? 0 : stacking_.back();
+    notify(Change::Closed, n);
+}
+
 void Graphics::closeCurrentFigure() {
     if (current_ != 0) closeFigure(current_);
 }
@@ -203,9 +217,9 @@ int Graphics::figureOf(ObjectId id) const {
     return it->second.figure;
 }
 
-std::vector<ObjectId> Graphics::findByTag(const std::string& tag) const {
+std::vector<ObjectId> Graphics::findByTag(int n, const std::string& tag) const {
     std::vector<ObjectId> out;
-    auto fit = figures_.find(current_);
+    auto fit = figures_.find(n);
     if (fit == figures_.end()) return out;
     for (ObjectId id : fit->second.children) {
         const auto& obj = objects_.at(id).object;
@@ -216,17 +230,23 @@ std::vector<ObjectId> Graphics::findByTag(const std::string& tag) const {
     return out;
 }
 
-ObjectId Graphics::findOne(const std::string& tag) const {
-    auto found = findByTag(tag);
+ObjectId Graphics::findOne(int n, const std::string& tag) const {
+    auto found = findByTag(n, tag);
     if (found.empty()) {
-        throw Error("The window " + std::to_string(current_) + " has no control tagged \"" + tag +
-                    "\"");
+        throw Error("The window " + std::to_string(n) + " has no control tagged \"" + tag + "\"");
     }
     return found.front();
 }
 
-Control* Graphics::findControl(const std::string& tag) {
-    for (ObjectId id : findByTag(tag)) {
+Control* Graphics::findControl(int n, const std::string& tag) {
+    for (ObjectId id : findByTag(n, tag)) {
+        if (isControl(id)) return &control(id);
+    }
+    return nullptr;
+}
+
+const Control* Graphics::findControl(int n, const std::string& tag) const {
+    for (ObjectId id : findByTag(n, tag)) {
         if (isControl(id)) return &control(id);
     }
     return nullptr;

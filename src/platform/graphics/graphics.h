@@ -199,6 +199,8 @@ class Graphics {
     // front-most open figure, if any, becomes current.
     void closeFigure(int n);
     void closeCurrentFigure();
+    // Closes figure n for good, shown or hidden, whatever it does on close.
+    void deleteFigure(int n);
     void raiseFigure(int n);
 
     bool isOpen(int n) const;  // exists and is shown
@@ -222,13 +224,19 @@ class Graphics {
     Axes& axes(ObjectId id);
     const Axes& axes(ObjectId id) const;
     int figureOf(ObjectId id) const;
-    // Every object of the current figure whose tag equals tag, in creation
-    // order; empty when none (or no figure is current).
-    std::vector<ObjectId> findByTag(const std::string& tag) const;
+    // Every object of figure n whose tag equals tag, in creation order; empty
+    // when none (or figure n does not exist).
+    std::vector<ObjectId> findByTag(int n, const std::string& tag) const;
     // The first such object; throws kelmodex::Error naming the tag when none.
-    ObjectId findOne(const std::string& tag) const;
-    // The control tagged tag in the current figure, or nullptr.
-    Control* findControl(const std::string& tag);
+    ObjectId findOne(int n, const std::string& tag) const;
+    // The first control of figure n tagged tag, or nullptr.
+    Control* findControl(int n, const std::string& tag);
+    const Control* findControl(int n, const std::string& tag) const;
+    // The same in the current figure, for scripted sessions that follow
+    // what the user sees; actions name the figure they read.
+    std::vector<ObjectId> findByTag(const std::string& tag) const { return findByTag(current_, tag); }
+    ObjectId findOne(const std::string& tag) const { return findOne(current_, tag); }
+    Control* findControl(const std::string& tag) { return findControl(current_, tag); }
 
     // --- current axes and drawing ------------------------------------------
     // Makes an axes current in its figure, and that figure current.

@@ -41,13 +41,24 @@ graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
     return choice;
 }
 
-void showErrorBox(const std::string& message) {
+QWidget* showErrorBox(const std::string& message, QWidget* parent) {
+    // A parent makes the box a transient dialog of that window: a window
+    // manager keeps it above it. Without one, raising it is what shows it.
     auto* box = new QMessageBox(QMessageBox::Warning, "kelmodex", QString::fromStdString(message),
-                                QMessageBox::Ok);
+                                QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    if (parent) {
+        // Centred over the window whose button raised it.
+        const QRect area = parent->frameGeometry();
+        box->adjustSize();
+        box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+    }
+    box->raise();
+    box->activateWindow();
+    return box;
 }
 
 void waitProcessingEvents(double seconds) {

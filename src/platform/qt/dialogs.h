@@ -17,7 +17,9 @@ graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
 // Splits a pattern into its folder (empty: the working folder) and file pattern.
 void splitPattern(const std::string& pattern, std::string& folder, std::string& filter);
 // A warning box titled "kelmodex" that does not block and deletes itself.
-void showErrorBox(const std::string& message);
+// Opens a non-modal warning over parent (none: on its own), raised and given
+// the focus; the box deletes itself when closed.
+QWidget* showErrorBox(const std::string& message, QWidget* parent);
 // Sleeps while the event loop keeps running.
 void waitProcessingEvents(double seconds);
 

@@ -181,7 +181,7 @@ void FigureWindow::updateChildren(const Figure& f) {
                         return m.isAxes(id) ? m.axes(id).contextMenu
                                             : std::vector<graphics::MenuEntry>{};
                     },
-                    [host](const std::function<void()>& run) { host->runWork(run); });
+                    [host, n = number_](const std::function<void()>& run) { host->runWork(run, n); });
                 chart->setObjectName(
                     toQString(model.axes(id).tag.empty() ? "axes" : model.axes(id).tag));
                 chart->show();

@@ -91,8 +91,28 @@ class QtServices : public graphics::Services {
     }
     void showError(const std::string& message) override {
         ++errorsShown_;
-        showErrorBox(message);
+        // Over the window whose button raised it; the main window when that one has gone.
+        QWidget* parent = nullptr;
+        for (int n : {origin, 1}) {
+            if (n != 0 && model_.isOpen(n) && windowOf_(n) && windowOf_(n)->isVisible()) {
+                parent = windowOf_(n);
+                break;
+            }
+        }
+        messages_.push_back(showErrorBox(message, parent));
     }
+    // Raises the open messages over the windows, newest on top: a sync that
+    // raises the figure windows must not bury them.
+    void raiseMessages() {
+        std::erase_if(messages_, [](const QPointer<QWidget>& m) { return m.isNull(); });
+        for (const QPointer<QWidget>& m : messages_) {
+            if (!m->isVisible()) continue;
+            m->raise();
+            m->activateWindow();
+        }
+    }
+    // The figure whose widget started the running action (0: unknown).
+    int origin = 0;
     // How many errors were shown so far; an action that raised the count failed.
     int errorsShown() const { return errorsShown_; }
 
@@ -105,6 +125,7 @@ class QtServices : public graphics::Services {
     QtView& view_;
     Graphics& model_;
     std::function<FigureWindow*(int)> windowOf_;
+    std::vector<QPointer<QWidget>> messages_;
     int errorsShown_ = 0;
 };
 
@@ -148,6 +169,7 @@ struct QtView::Impl : ViewHost {
             }
             stacking = open;
             raiseRequested = false;
+            if (platform != "offscreen" && platform != "minimal") services.raiseMessages();
         }
     }
 
@@ -164,15 +186,16 @@ struct QtView::Impl : ViewHost {
         if (busy || !graphicsModel.isControl(id)) return false;
         // A copy: the action may delete its own control.
         const std::function<void()> action = graphicsModel.control(id).onClick;
-        return runWork(action);
+        return runWork(action, graphicsModel.figureOf(id));
     }
 
     // Runs work as one action: one at a time, errors shown, then the closes
     // asked for meanwhile and a sync. True when it ran and reported no error.
-    bool runWork(const std::function<void()>& work) override {
+    bool runWork(const std::function<void()>& work, int origin = 0) override {
         if (busy) return false;
         const int errorsBefore = services.errorsShown();
         busy = true;
+        services.origin = origin;
         bool threw = false;
         try {
             if (work) work();
@@ -184,6 +207,7 @@ struct QtView::Impl : ViewHost {
             failed("The action failed for an unknown reason");
         }
         busy = false;
+        services.origin = 0;
         for (int n : std::exchange(pendingCloses, {})) closeRequested(n);
         afterChange();
         return !threw && services.errorsShown() == errorsBefore;
@@ -203,7 +227,7 @@ struct QtView::Impl : ViewHost {
         // A copy: the request may close and delete the figure.
         const std::function<void()> request = graphicsModel.figure(n).closeRequest;
         if (request) {
-            runWork(request);
+            runWork(request, n);
             if (!graphicsModel.isOpen(n)) return;
         }
         // The close box always closes, even when the request failed.

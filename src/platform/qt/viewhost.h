@@ -20,7 +20,8 @@ class ViewHost {
     virtual bool runAction(graphics::ObjectId control) = 0;
     // Runs work (a chart menu entry) as an action: one at a time, errors
     // shown, windows synced after. False when it failed or did not run.
-    virtual bool runWork(const std::function<void()>& work) = 0;
+    // origin: the figure whose widget asked for it, over which a message opens (0: none).
+    virtual bool runWork(const std::function<void()>& work, int origin = 0) = 0;
     // The user closed figure n with its close box.
     virtual void closeRequested(int figure) = 0;
     // Something outside the model changed (a window was resized): sync soon.
