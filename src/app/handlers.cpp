@@ -70,6 +70,7 @@ void installChartMenu(core::App& app) {
     menu.clear();
     menu.push_back(entry("Save chart as image\u2026", plot::saveChartImage, nullptr));
     menu.push_back(entry("Copy curve data", plot::copyCurveData, nullptr));
+    menu.push_back(entry("Fit all curves", plot::fitAllCurves, nullptr));
     menu.push_back(entry("Find valving for the imported curve\u2026", find::findValvingForImport,
                          find::importLoaded));
     menu.push_back(entry("Find valving for the dynamometer curve\u2026",

@@ -75,6 +75,9 @@ struct State {
     // results window (0: none open).
     std::vector<int> shimCards;
     int findResults = 0;
+    // The names the identification list gives, below the overlays, to the
+    // other curves the chart shows (imported, dynamometer, linear, third element).
+    std::vector<std::string> chartNotes;
 
     // Measured curves. import: velocity, compression force, rebound force.
     NumberMatrix import;

@@ -5,6 +5,7 @@
 #include "files/curvetext.h"
 #include "files/filedialog.h"
 #include "plot/chart.h"
+#include "plot/chartnotes.h"
 
 namespace kelmodex::files {
 
@@ -18,6 +19,7 @@ void drawDynoCurve(core::App& app) {
     g.hold(true);
     g.plot(s.Rvel, s.Rforce, spec);
     g.hold(true);
+    plot::noteChartCurve(app, "Dynamometer curve", graphics::Line{{}, {}, spec.color, spec.style});
     g.grid(true);
     plot::applyLimits(g, s.xmin, s.xmax, s.ymin, s.ymax);
     g.setZoom(true);

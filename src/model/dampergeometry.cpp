@@ -50,31 +50,29 @@ DamperGeometry checkedGeometry(double piston, double internalshaft, double exter
     g.compscale = workingArea(piston, internalshaft) / kReferenceArea;
     g.rebscale = workingArea(piston, externalshaft) / kReferenceArea;
 
-    // The largest force and the fastest shaft of any curve, and the smallest
-    // steps between samples (a thousandth of a newton, a micrometre per second),
-    // must survive the conversion to the chart: beyond that the curve holds
-    // infinities, or samples that fall together and give NaN slopes.
+    // The working area sets how far the reference curve is stretched: beyond
+    // a million times the reference damper's (or below a millionth of it) the
+    // curve squeezes into a sliver of the velocity axis and every speed the
+    // chart and the export ask for lies past its end. The largest force and
+    // the fastest shaft of any curve must then still convert to the chart.
     for (const double scale : {g.compscale, g.rebscale}) {
-        const bool areaDrawable = std::isfinite(scale) && scale > 0;
+        const bool areaDrawable = std::isfinite(scale) && scale > kSmallestAreaRatio &&
+                                  scale < kLargestAreaRatio;
         const double fastest =
             displayVelocityOf(kFastestCurveVelocity, velocityFactor, scale, motionratio);
-        const double slowest = displayVelocityOf(1e-6, velocityFactor, scale, motionratio);
         const double largest = displayForceOf(kLargestCurveForce, scale, forceFactor, 0, motionratio);
-        const double smallest = displayForceOf(1e-3, scale, forceFactor, 0, motionratio);
-        if (!areaDrawable || !drawable(fastest) || !drawable(slowest) || !drawable(largest) ||
-            !drawable(smallest)) {
+        if (!areaDrawable || !drawable(fastest) || !drawable(largest)) {
             // The piston sets the area; the ratio only divides and multiplies what it gives.
-            const bool ratioAtFault = areaDrawable && scale < 1e6 && scale > 1e-6;
-            if (ratioAtFault) {
+            if (areaDrawable) {
                 throw GeometryError(
                     "motionratio", "The motion ratio " + shortNumber(motionratio) +
                                        " gives a curve that is not a finite number; type the "
                                        "wheel-to-damper ratio of a real damper, such as 1.");
             }
             throw GeometryError("piston", "The piston diameter " + shortNumber(piston) +
-                                              " mm gives a curve that is not a finite number; "
-                                              "type the diameter of a real piston in "
-                                              "millimetres, such as 40.");
+                                              " mm gives no curve the chart can show; type the "
+                                              "diameter of a real piston in millimetres, such "
+                                              "as 40.");
         }
     }
     return g;

@@ -29,6 +29,9 @@ class GeometryError : public std::invalid_argument {
 // The fastest shaft speed (m/s) a curve may reach; with the largest force
 // (kLargestCurveForce) it must convert to finite numbers other than zero.
 inline constexpr double kFastestCurveVelocity = 100;
+// The working area a damper may have, as a ratio to the reference damper's.
+inline constexpr double kSmallestAreaRatio = 1e-6;
+inline constexpr double kLargestAreaRatio = 1e6;
 
 // Checks the typed dimensions: finite non-negative diameters, shafts smaller
 // than the piston, a positive finite ratio, and a curve of this geometry that

@@ -1,24 +1,17 @@
 // The comparison chart's right-button menu actions.
 #include "plot/chartmenu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/controls.h"
+#include "core/kelmodex_processor.h"
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "plot/chart.h"
 #include "plot/curvedata.h"
 
 namespace kelmodex::plot {
-
-namespace {
-
-// Whether the main window's box tagged tag is ticked, read without making
-// the main window current (that would raise it over the chart).
-bool tickedInMainWindow(const graphics::Graphics& g, const std::string& tag) {
-    if (!g.exists(1)) return false;
-    for (graphics::ObjectId id : g.figure(core::kMainWindow).children) {
-        if (g.isControl(id) && g.control(id).tag == tag) return g.control(id).value == 1;
-    }
-    return false;
-}
-
-}  // namespace
 
 std::string imageFolder(const core::App& app) {
     const core::State& s = app.state;
@@ -29,18 +22,74 @@ std::string imageFolder(const core::App& app) {
 }
 
 void saveChartImage(core::App& app) {
-    const graphics::ImageChoice choice = app.services->chooseImageFile(2, imageFolder(app));
+    const graphics::ImageChoice choice =
+        app.services->chooseImageFile(core::kChartWindow, imageFolder(app));
     if (choice.cancelled) return;
-    app.services->saveFigureImage(2, choice);
+    app.services->saveFigureImage(core::kChartWindow, choice);
 }
 
 void copyCurveData(core::App& app) {
     const graphics::Graphics& g = app.gfx;
-    // The main window says what the chart draws: its units and held curves.
-    const bool si = tickedInMainWindow(g, "SIUnits");
-    const bool holdimport = tickedInMainWindow(g, "holdimport");
-    const bool holdroehrig = tickedInMainWindow(g, "holdroehrig");
+    // The main window says what the chart draws: its units and held curves. Read without
+    // making the main window current, which would raise it over the chart.
+    const bool si = core::isTicked(g, core::kMainWindow, "SIUnits");
+    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
+    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
     app.services->copyText(curveDataText(app.state, si, holdimport, holdroehrig));
+}
+
+namespace {
+
+// A round limit at or beyond v: a multiple of 1, 2 or 5 times a power of ten
+// that leaves about five to ten steps over the span.
+double roundedLimit(double v, double span, bool up) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(span)));
+    double step = magnitude;
+    for (double m : {0.1, 0.2, 0.5, 1.0}) {
+        if (span / (m * magnitude) <= 10) {
+            step = m * magnitude;
+            break;
+        }
+    }
+    return (up ? std::ceil(v / step) : std::floor(v / step)) * step;
+}
+
+}  // namespace
+
+ChartLimits fittingLimits(const graphics::Axes& chart) {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool any = false;
+    for (const graphics::Line& l : chart.lines) {
+        // The white clearing line spans the whole default range and shows nothing.
+        if (l.color == graphics::kWhite) continue;
+        for (std::size_t i = 0; i < l.x.size() && i < l.y.size(); ++i) {
+            if (!std::isfinite(l.x[i]) || !std::isfinite(l.y[i])) continue;
+            xmin = std::min(xmin, l.x[i]);
+            xmax = std::max(xmax, l.x[i]);
+            ymin = std::min(ymin, l.y[i]);
+            ymax = std::max(ymax, l.y[i]);
+            any = true;
+        }
+    }
+    if (!any || !(xmax > xmin) || !(ymax > ymin)) {
+        throw Error("The chart shows no curve to fit: plot or import a curve first.");
+    }
+    const double xspan = xmax - xmin, yspan = ymax - ymin;
+    return {roundedLimit(xmin, xspan, false), roundedLimit(xmax, xspan, true),
+            roundedLimit(ymin, yspan, false), roundedLimit(ymax, yspan, true)};
+}
+
+void fitAllCurves(core::App& app) {
+    const ChartLimits l = fittingLimits(app.gfx.axes(app.state.plothandle));
+    const std::pair<const char*, double> boxes[] = {
+        {"xmin", l.xmin}, {"xmax", l.xmax}, {"ymin", l.ymin}, {"ymax", l.ymax}};
+    for (const auto& [tag, value] : boxes) {
+        if (graphics::Control* c = app.gfx.findControl(core::kMainWindow, tag)) {
+            c->string = text::format("%.6g", {value});
+        }
+    }
+    app.gfx.touch(core::kMainWindow);
+    core::kelmodex_processor(app, "rescale");
 }
 
 }  // namespace kelmodex::plot

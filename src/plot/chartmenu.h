@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "plot/chart.h"
 
 namespace kelmodex::plot {
 
@@ -19,5 +20,13 @@ std::string imageFolder(const core::App& app);
 // "Copy curve data": the curves shown, as tab-separated columns with a
 // header line, on the clipboard.
 void copyCurveData(core::App& app);
+
+// Round limits that hold every point of every curve the chart shows, the
+// origin included; throws kelmodex::Error when it shows none.
+ChartLimits fittingLimits(const graphics::Axes& chart);
+
+// "Fit all curves": types those limits into the main window's four limit
+// boxes, then rescales as the Rescale button does.
+void fitAllCurves(core::App& app);
 
 }  // namespace kelmodex::plot

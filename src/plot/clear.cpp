@@ -3,6 +3,7 @@
 
 #include "core/controls.h"
 #include "plot/chart.h"
+#include "plot/chartnotes.h"
 #include "plot/clearfunction.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
@@ -38,6 +39,7 @@ void clear(core::App& app) {
     g.setCurrentAxes(s.IDhandle);
     g.axes(s.IDhandle).visible = false;
     g.clearAxes();
+    clearChartNotes(app);
 
     if (!clearall) redrawChart(app);
     heldCurveRedraw(app, holdimport, holdroehrig);

@@ -4,6 +4,7 @@
 #include "core/controls.h"
 #include "platform/error.h"
 #include "plot/chart.h"
+#include "plot/chartnotes.h"
 
 namespace kelmodex::plot {
 
@@ -59,6 +60,7 @@ void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
     app.gfx.hold(true);
     app.gfx.plot(v, importColumn(import, 2), spec);
     app.gfx.hold(true);
+    noteChartCurve(app, "Imported curve", graphics::Line{{}, {}, spec.color, spec.style});
 }
 
 void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
@@ -78,6 +80,7 @@ void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
         app.gfx.hold(true);
         app.gfx.plot(s.Rvel, s.Rforce, spec);
         app.gfx.hold(true);
+        noteChartCurve(app, "Dynamometer curve", graphics::Line{{}, {}, spec.color, spec.style});
         finishHeldCurve(app);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
+#include "plot/chartnotes.h"
 #include "plot/heldcurves.h"
 
 namespace kelmodex::plot {
@@ -139,6 +140,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
     g.setCurrentAxes(IDhandle);
     g.axes(IDhandle).visible = false;
     g.clearAxes();
+    clearChartNotes(app);
     for (int i = 1; i <= shown; ++i) {
         const core::OverlayRecord* r = record(i);
         const double y = 1.04 - 0.06 * i;
@@ -164,8 +166,9 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
     if (in.holdroehrig) {
         g.selectFigure(core::kChartWindow);
         g.setCurrentAxes(plothandle);
-        g.plot(in.recording.velocity, in.recording.force,
-               graphics::Line{{}, {}, graphics::kBlack, graphics::LineStyle::Dashed});
+        const graphics::Line dashed{{}, {}, graphics::kBlack, graphics::LineStyle::Dashed};
+        g.plot(in.recording.velocity, in.recording.force, dashed);
+        noteChartCurve(app, "Dynamometer recording", dashed);
         g.hold(true);
         g.setZoom(true);
         g.grid(true);

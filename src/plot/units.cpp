@@ -1,10 +1,12 @@
 // The unit actions "si" and "us" (the Metric and Imperial radio buttons).
 #include "plot/units.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "core/controls.h"
+#include "model/synthesis.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/plotfunctionmk2.h"
@@ -21,6 +23,25 @@ void setUnitButtons(graphics::Graphics& g, bool si) {
     if (graphics::Control* c = g.findControl(core::kMainWindow, "SIUnits")) c->value = si ? 1 : 0;
     if (graphics::Control* c = g.findControl(core::kMainWindow, "USUnits")) c->value = si ? 0 : 1;
     g.touch(core::kMainWindow);
+}
+
+// The imported curve and the dynamometer text curve are in the units the
+// chart shows; they follow a switch, so that a held one keeps its place on
+// the chart. A dynamometer recording (ShockData) keeps its own units.
+void convertHeldCurves(core::State& s, bool toSI) {
+    // The chart's own factors, applied the way the curves are converted.
+    const auto velocity = [toSI](double v) {
+        return toSI ? v / model::kUsVelocityFactor : v * model::kUsVelocityFactor;
+    };
+    const auto force = [toSI](double f) {
+        return toSI ? f * model::kUsForceDivisor : f / model::kUsForceDivisor;
+    };
+    core::NumberMatrix& m = s.import;
+    for (std::size_t c = 0; c < std::min<std::size_t>(m.cols, 3); ++c) {
+        for (std::size_t r = 0; r < m.rows; ++r) m.at(r, c) = c == 0 ? velocity(m.at(r, c)) : force(m.at(r, c));
+    }
+    for (core::Row* v : {&s.Cvel, &s.Rvel}) std::transform(v->begin(), v->end(), v->begin(), velocity);
+    for (core::Row* f : {&s.Cforce, &s.Rforce}) std::transform(f->begin(), f->end(), f->begin(), force);
 }
 
 // Switches the limit boxes and the chart to the other unit system. All that
@@ -56,6 +77,7 @@ void switchUnits(core::App& app, bool toSI) {
                     "units.");
     }
     checkRedraw(app, s.counter);
+    convertHeldCurves(s, toSI);
 
     g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(s.plothandle);

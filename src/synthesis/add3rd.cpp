@@ -6,6 +6,7 @@
 #include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
+#include "plot/chartnotes.h"
 #include "synthesis/chartunits.h"
 
 namespace kelmodex::synthesis {
@@ -93,6 +94,8 @@ void add3rd(core::App& app) {
     g.hold(true);
     g.plot(totals.velocity, totals.rebound, style);
     g.setZoom(true);
+    plot::noteChartCurve(app, "Third element (totals)",
+                         graphics::Line{{}, {}, style.color, style.style});
     g.selectFigure(core::kMainWindow);
 }
 

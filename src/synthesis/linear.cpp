@@ -7,6 +7,7 @@
 #include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
+#include "plot/chartnotes.h"
 #include "synthesis/chartunits.h"
 
 namespace kelmodex::synthesis {
@@ -66,6 +67,7 @@ void linear(core::App& app) {
     g.text(line.labelVelocity, -line.labelForce, slopeID, font);
     g.hold(true);
     g.setZoom(true);
+    plot::noteChartCurve(app, "Linear reference " + slopeID, style);
     g.selectFigure(core::kMainWindow);
 }
 

@@ -168,6 +168,12 @@ void drawScan(core::App& app, const std::vector<ScanCurve>& curves) {
         g.setCurrentAxes(app.state.plothandle);
         g.plot(c.velocity, c.force, style);
         g.hold(true);
+        // The click number at the right end names the curve.
+        if (!c.velocity.empty()) {
+            graphics::Font small;
+            small.size = 7;
+            g.text(c.velocity.back(), c.force.back(), " " + std::to_string(c.position - 1), small);
+        }
         g.setZoom(true);
         g.selectFigure(core::kMainWindow);
     }

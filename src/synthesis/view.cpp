@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/controls.h"
+#include "model/dampergeometry.h"
 #include "model/interpolation.h"
 #include "model/resamplememo.h"
 #include "model/synthesis.h"
@@ -241,23 +242,6 @@ void readBleedData(core::App& app) {
     }
 }
 
-// The four limit boxes must hold numbers with each minimum below its maximum, or the chart
-// cannot show the curve: checked before anything is stored or drawn.
-void requirePlotLimits(graphics::Graphics& g) {
-    const plot::ChartLimits l =
-        plot::requireLimits(core::numberInBox(g, core::kMainWindow, "xmin"), core::numberInBox(g, core::kMainWindow, "xmax"),
-                            core::numberInBox(g, core::kMainWindow, "ymin"), core::numberInBox(g, core::kMainWindow, "ymax"));
-    auto ordered = [](double lo, double hi, const char* loName, const char* hiName) {
-        if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi)) {
-            throw Error(std::string("The chart limits cannot be set: ") + loName + " " +
-                        text::numberToText(lo) + " must be a finite number below " + hiName + " " +
-                        text::numberToText(hi) + ". Correct the limit boxes.");
-        }
-    };
-    ordered(l.xmin, l.xmax, "vmin", "vmax");
-    ordered(l.ymin, l.ymax, "fmin", "fmax");
-}
-
 // The curve of a geometry that overflows (a piston of 1e201 mm, a motion ratio of 1e-320)
 // holds infinities or NaN; the chart cannot show it.
 [[noreturn]] void refuseNonFinite(const std::string& piston, const std::string& internal,
@@ -332,29 +316,22 @@ core::OverlayRecord computeOverlay(core::App& app) {
     const double internalshaft = dimension(internalText, "internal shaft");
     const double externalshaft = dimension(externalText, "external shaft");
     const double piston = dimension(pistonText, "piston diameter");
-    if (!(piston > internalshaft) || !(piston > externalshaft)) {
-        throw Error("The piston diameter " + pistonText +
-                    " must be larger than both shafts (internal " + internalText + ", external " +
-                    externalText + "); correct the dimensions in millimetres.");
-    }
     if (!motionratio || !std::isfinite(*motionratio) || *motionratio <= 0) {
         throw Error("The motion ratio \"" + mrText +
                     "\" is not a positive number; type the wheel-to-damper ratio, such as 1.");
     }
-    const double compscale = workingArea(piston, internalshaft) / kReferenceArea;
-    const double rebscale = workingArea(piston, externalshaft) / kReferenceArea;
-    const double gasforce = 0;
     const UnitFactors units = unitFactors(s.siunits && *s.siunits == 1);
-    for (double scale : {compscale, rebscale}) {
-        // The largest force a curve may have and a fast shaft must still convert to numbers.
-        const double f = displayForceOf(kLargestCurveForce, scale, units.force,
-                                        gasforce / units.force, *motionratio);
-        const double v = displayVelocityOf(100, units.velocity, scale, *motionratio);
-        if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(f) || !(f > 0) ||
-            !std::isfinite(v) || !(v > 0)) {
-            refuseNonFinite(pistonText, internalText, externalText, mrText);
-        }
+    // The same check and conversion as the valving search's, so that it ranks what Plot draws.
+    model::DamperGeometry geometry;
+    try {
+        geometry = model::checkedGeometry(piston, internalshaft, externalshaft, *motionratio,
+                                          units.velocity, units.force);
+    } catch (const model::GeometryError& e) {
+        throw Error(e.what());
     }
+    const double compscale = geometry.compscale;
+    const double rebscale = geometry.rebscale;
+    const double gasforce = 0;
 
     s.mrstr = mrText;
     s.cbleedvalue = lsc.position;
@@ -423,7 +400,9 @@ void view(core::App& app) {
         throw Error("There is no curve slot " + text::numberToText(s.counter) +
                     ": curves are numbered 1 to 14.");
     }
-    requirePlotLimits(g);
+    // The limit boxes, as the dispatcher read them from the main window: the chart must be
+    // able to show the curve before anything is stored or drawn.
+    plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
     g.setPointer("watch");
 
     core::OverlayRecord r = computeOverlay(app);

@@ -203,7 +203,7 @@ TEST(EventLoop, EndsWhenTheLastWindowIsClosed) {
     ASSERT_NE(window("Damper Curve Comparison"), nullptr);
 
     // The comparison window first; the main window's close box then ends the
-    // program (it is EXIT), though the hidden windows 2, 3 and 4 still exist.
+    // program (it is EXIT), and takes the hidden windows 2, 3 and 4 with it.
     bool mainStillOpen = false;
     QTimer::singleShot(50, [&] {
         window("Damper Curve Comparison")->close();
@@ -216,7 +216,7 @@ TEST(EventLoop, EndsWhenTheLastWindowIsClosed) {
     EXPECT_EQ(view.exec(), 0);
     EXPECT_TRUE(mainStillOpen);
     EXPECT_TRUE(p.app.gfx.openFigures().empty());
-    EXPECT_TRUE(p.app.gfx.exists(2) && p.app.gfx.exists(3) && p.app.gfx.exists(4));
+    EXPECT_TRUE(p.app.gfx.allFigures().empty());
 }
 
 // The program itself: a missing start-up file gives a message naming it and

@@ -111,11 +111,12 @@ TEST_F(Dispatcher, ALimitBoxThatIsNotANumberLeavesOnlyThatLimitEmpty) {
     }
 }
 
-TEST_F(Dispatcher, ControlsAreReadFromTheCurrentWindowOnly) {
-    app.gfx.newFigure();  // window 2 holds no limit boxes
+TEST_F(Dispatcher, ControlsAreReadFromTheMainWindowWhateverWindowIsCurrent) {
+    app.gfx.findControl("xmin")->string = "3";
+    app.gfx.newFigure();  // window 2, current now, holds no limit boxes
     kelmodex_processor(app, "nothing");
-    EXPECT_FALSE(app.state.xmin.has_value());
-    EXPECT_FALSE(app.state.siunits.has_value());
+    EXPECT_EQ(app.state.xmin, 3);
+    EXPECT_TRUE(app.state.siunits.has_value());
     EXPECT_EQ(app.state.directory, "/tmp/kelmodex-wd/data/");
 }
 

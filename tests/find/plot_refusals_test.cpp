@@ -57,9 +57,10 @@ TEST_F(PlotRefusal, LimitsAndGeometriesThatCannotBeShownStopThePlotBeforeAnythin
         {"xmin", "10", "vmin"},  // equal to vmax (10 at start-up)
         {"ymax", "-600", "fmin"},
         {"xmax", "Inf", "vmax"},
-        {"piston", "1e201", "not a finite number"},
+        {"piston", "1e201", "The piston diameter 1e+201 mm gives no curve"},
         {"motionratio", "1e-320", "not a finite number"},
-        {"internalshaft", "1e200", "not a finite number"},
+        {"internalshaft", "1e200", "The piston diameter 1e+201 mm gives no curve"},
+        {"piston", "999999999", "The piston diameter 999999999 mm gives no curve"},
     };
     Damper s{"L45", "3", "40", "L90", "33", "2"};
     s.si = false;

@@ -116,14 +116,13 @@ TEST_F(PrintExit, ExitAfterTheChartWasClosedStillClosesTheMainWindow) {
     EXPECT_FALSE(app.gfx.isOpen(2));
 }
 
-TEST_F(PrintExit, ExitLeavesTheShimStackCardOpen) {
+TEST_F(PrintExit, ExitClosesTheShimStackCardAndTheHiddenWindowsToo) {
     const auto before = app.gfx.openFigures();
     act("stacks");
-    const auto withCard = app.gfx.openFigures();
-    ASSERT_EQ(withCard.size(), before.size() + 1);
-    const int card = withCard.back();
+    ASSERT_EQ(app.gfx.openFigures().size(), before.size() + 1);
     act("exit");
-    EXPECT_EQ(app.gfx.openFigures(), std::vector<int>{card});
+    EXPECT_TRUE(app.gfx.openFigures().empty());
+    EXPECT_TRUE(app.gfx.allFigures().empty()) << "a hidden window would keep the program running";
 }
 
 // --- the chart's right-button menu -------------------------------------------------------

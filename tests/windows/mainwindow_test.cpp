@@ -323,7 +323,17 @@ TEST_F(MainWindowTest, EveryButtonSendsItsActionWord) {
         const bool clickable =
             c.style == ControlStyle::PushButton || c.style == ControlStyle::RadioButton;
         if (c.action.empty()) {
-            EXPECT_FALSE(c.onClick) << c.string << c.tag;
+            // Choosing a valve only updates its seat display; no other control without
+            // an action word does anything.
+            const bool valve = c.tag == "CompressionValve" || c.tag == "ReboundValve";
+            ASSERT_EQ(static_cast<bool>(c.onClick), valve) << c.string << c.tag;
+            if (valve) {
+                sent.clear();
+                c.onClick();
+                EXPECT_EQ(sent, std::vector<std::string>{c.tag == "CompressionValve"
+                                                             ? "valveseatcompression"
+                                                             : "valveseatrebound"});
+            }
             continue;
         }
         EXPECT_TRUE(clickable);

@@ -128,7 +128,16 @@ class LineGraph : public QCPGraph {
 
   protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
-        QCPGraph::drawLinePlot(painter, simplifyPolyline(lines, tolerance(painter)));
+        const QVector<QPointF> drawn = simplifyPolyline(lines, tolerance(painter));
+        if (!painter->modes().testFlag(QCPPainter::pmVectorized)) {
+            QCPGraph::drawLinePlot(painter, drawn);
+            return;
+        }
+        // Vector pictures: an SVG drawing ignores the painter's clip, so the
+        // line is cut at the plot frame here.
+        for (const QVector<QPointF>& part : clipPolyline(drawn, clipRect())) {
+            QCPGraph::drawLinePlot(painter, part);
+        }
     }
 };
 
@@ -139,7 +148,14 @@ class LineCurve : public QCPCurve {
 
   protected:
     void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override {
-        QCPCurve::drawCurveLine(painter, simplifyPolyline(lines, tolerance(painter)));
+        const QVector<QPointF> drawn = simplifyPolyline(lines, tolerance(painter));
+        if (!painter->modes().testFlag(QCPPainter::pmVectorized)) {
+            QCPCurve::drawCurveLine(painter, drawn);
+            return;
+        }
+        for (const QVector<QPointF>& part : clipPolyline(drawn, clipRect())) {
+            QCPCurve::drawCurveLine(painter, part);
+        }
     }
 };
 

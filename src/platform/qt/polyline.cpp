@@ -86,4 +86,64 @@ QVector<QPointF> simplifyPolyline(const QVector<QPointF>& line, double tolerance
     return out;
 }
 
+namespace {
+
+// Liang-Barsky: the part of segment a-b inside rect as fractions t0..t1 of
+// its length; false when none of it is inside.
+bool clipSegment(QPointF a, QPointF b, const QRectF& rect, double& t0, double& t1) {
+    t0 = 0;
+    t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(),
+                         rect.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;  // parallel to this edge and outside it
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    return t0 <= t1;
+}
+
+}  // namespace
+
+QVector<QVector<QPointF>> clipPolyline(const QVector<QPointF>& line, const QRectF& rect) {
+    QVector<QVector<QPointF>> parts;
+    QVector<QPointF> part;
+    auto finish = [&] {
+        if (part.size() >= 2) parts.push_back(part);
+        part.clear();
+    };
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i], b = line[i + 1];
+        if (std::isnan(a.x()) || std::isnan(a.y()) || std::isnan(b.x()) || std::isnan(b.y())) {
+            finish();
+            continue;
+        }
+        double t0, t1;
+        if (!clipSegment(a, b, rect, t0, t1)) {
+            finish();
+            continue;
+        }
+        const QPointF from = a + t0 * (b - a), to = a + t1 * (b - a);
+        if (part.isEmpty() || t0 > 0) {
+            finish();
+            part.push_back(from);
+        }
+        part.push_back(to);
+        if (t1 < 1) finish();
+    }
+    finish();
+    return parts;
+}
+
 }  // namespace kelmodex::qtui

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QVector>
 
 namespace kelmodex::qtui {
@@ -12,5 +13,11 @@ namespace kelmodex::qtui {
 // kept, and every point left out lies within 1.5 x tolerance of the segment
 // that replaces it. NaN points (gaps) are kept as they are.
 QVector<QPointF> simplifyPolyline(const QVector<QPointF>& line, double tolerance);
+
+// The parts of line (pixel coordinates) inside rect, each a polyline of its
+// own: a segment that crosses the edge ends (or starts) where it crosses.
+// Vector outputs that cannot clip (SVG) draw these instead of the whole line.
+// NaN points end a part.
+QVector<QVector<QPointF>> clipPolyline(const QVector<QPointF>& line, const QRectF& rect);
 
 }  // namespace kelmodex::qtui

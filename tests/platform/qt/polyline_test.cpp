@@ -90,5 +90,36 @@ TEST(SimplifyPolyline, GapsStayGapsAndShortLinesStay) {
     EXPECT_EQ(simplifyPolyline(line, 0), line) << "no tolerance: every point";
 }
 
+// Clipping to the plot frame, for vector pictures that ignore the painter's clip.
+TEST(ClipPolyline, KeepsWhatLiesInsideAndCutsAtTheFrame) {
+    const QRectF frame(0, 0, 10, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        QVector<QPointF> line;
+        QVector<QVector<QPointF>> parts;
+    };
+    const Case cases[] = {
+        {"inside", {{1, 1}, {5, 5}, {9, 2}}, {{{1, 1}, {5, 5}, {9, 2}}}},
+        {"leaves on the right", {{5, 5}, {15, 5}}, {{{5, 5}, {10, 5}}}},
+        {"crosses twice", {{-5, 5}, {15, 5}}, {{{0, 5}, {10, 5}}}},
+        {"out and back in", {{5, 5}, {5, 15}, {8, 5}}, {{{5, 5}, {5, 10}}, {{6.5, 10}, {8, 5}}}},
+        {"outside", {{11, 11}, {20, 20}}, {}},
+        {"a gap ends a part", {{1, 1}, {2, 2}, {nan, nan}, {3, 3}, {4, 4}},
+         {{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}}}},
+    };
+    for (const Case& c : cases) {
+        const QVector<QVector<QPointF>> parts = clipPolyline(c.line, frame);
+        ASSERT_EQ(parts.size(), c.parts.size()) << c.what;
+        for (qsizetype p = 0; p < parts.size(); ++p) {
+            ASSERT_EQ(parts[p].size(), c.parts[p].size()) << c.what;
+            for (qsizetype k = 0; k < parts[p].size(); ++k) {
+                EXPECT_NEAR(parts[p][k].x(), c.parts[p][k].x(), 1e-12) << c.what;
+                EXPECT_NEAR(parts[p][k].y(), c.parts[p][k].y(), 1e-12) << c.what;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelmodex::qtui
