@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/handlers.h"
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "find/search.h"
 #include "find/targets.h"
@@ -19,10 +18,7 @@ using kelmodex::core::App;
 
 struct Session {
     Session() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        kelmodex::app::installHandlers(app);
-        kelmodex::app::kelmodex_interface_v22(app);
+        kelmodex::app::startHeadless(app, services, KELMODEX_SOURCE_DATA);
         app.gfx.selectFigure(1);
     }
     void choose(const std::string& tag, double item) {

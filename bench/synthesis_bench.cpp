@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "core/kelmodex_processor.h"
 
 namespace {
@@ -13,10 +13,7 @@ using kelmodex::core::App;
 
 struct Session {
     Session() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        kelmodex::app::installHandlers(app);
-        kelmodex::app::kelmodex_interface_v22(app);
+        kelmodex::app::startHeadless(app, services, KELMODEX_SOURCE_DATA);
     }
     void press(const std::string& word) {
         app.gfx.selectFigure(1);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
 #include "plot/plotfunctionmk2.h"
@@ -18,10 +18,7 @@ using kelmodex::core::App;
 
 struct Session {
     Session() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        kelmodex::app::installHandlers(app);
-        kelmodex::app::kelmodex_interface_v22(app);
+        kelmodex::app::startHeadless(app, services, KELMODEX_SOURCE_DATA);
     }
     void choose(const std::string& tag, double item) {
         app.gfx.selectFigure(1);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "files/damperfile.h"
 #include "files/loadedglobals.h"
 #include "fuzz/fuzz_entries.h"
@@ -36,10 +36,7 @@ struct Started {
     fs::path scratch;
 
     Started() {
-        app.services = &services;
-        app.workingDirectoryOverride = fs::path(KELMODEX_FUZZ_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
+        app::startHeadless(app, services, KELMODEX_FUZZ_DATA);
         app.gfx.selectFigure(1);
         popups = files::mainWindowItemLists(app.gfx);
         bleed = files::bleedDataOf(app);

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "platform/error.h"
 #include "platform/qt/qtview.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
@@ -40,13 +40,8 @@ QApplication& application() {
 }
 
 // The program after start-up on the shipped data, headless.
-struct Started {
-    Started() {
-        app.services = &services;
-        app.workingDirectoryOverride = fs::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
+// Its controls are read leaving the current window as it was.
+struct Started : testing::Session {
     graphics::Control& control(const std::string& tag) {
         const int current = app.gfx.currentFigureNumber();
         app.gfx.selectFigure(1);
@@ -55,8 +50,6 @@ struct Started {
         if (!c) throw Error("no control " + tag);
         return *c;
     }
-    graphics::ScriptedServices services;
-    App app;
 };
 
 // What a later action depends on, to compare before and after a failure.

@@ -15,10 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/qt/qtview.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
@@ -53,19 +54,8 @@ struct DataCopy {
     static inline int serial = 0;
 };
 
-struct Started {
-    explicit Started(const fs::path& dir) {
-        app.services = &services;
-        app.workingDirectoryOverride = dir;
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
-    graphics::Control& control(const std::string& tag) {
-        app.gfx.selectFigure(1);
-        return *app.gfx.findControl(tag);
-    }
-    graphics::ScriptedServices services;
-    App app;
+struct Started : testing::Session {
+    explicit Started(const fs::path& dir) : Session(dir) {}
 };
 
 TEST(Startup, OpensTheMainAndComparisonWindowsWithTheFirstValues) {
@@ -138,10 +128,8 @@ TEST(Startup, AMissingFileIsNamedWithItsFolderAndNoWindowIsLeft) {
         fs::remove(data.dir / missing);
         graphics::ScriptedServices services;
         App app;
-        app.services = &services;
-        app.workingDirectoryOverride = data.dir;
         try {
-            app::kelmodex_interface_v22(app);
+            app::startHeadless(app, services, data.dir);
             ADD_FAILURE() << "start-up did not fail";
         } catch (const Error& e) {
             const std::string msg = e.what();

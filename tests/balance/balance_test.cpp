@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
@@ -50,20 +50,8 @@ std::string describe(const Axes& a) {
     return out;
 }
 
-class Balance : public ::testing::Test {
+class Balance : public ::testing::Test, public testing::Session {
   public:
-    Balance() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
-    graphics::Control& control(const std::string& tag) {
-        app.gfx.selectFigure(1);
-        graphics::Control* c = app.gfx.findControl(tag);
-        if (!c) throw std::runtime_error("no control " + tag);
-        return *c;
-    }
     // Selects the unit radio buttons as a click leaves them, without redrawing.
     void selectUnits(bool si) {
         control("SIUnits").value = si ? 1 : 0;
@@ -84,16 +72,12 @@ class Balance : public ::testing::Test {
         control("LSR").value = s.lsr;
         control("HSR").value = s.hsr;
         control("motionratio").string = s.motionratio;
-        app.gfx.selectFigure(1);
-        core::kelmodex_processor(app, "view");
+        act("view");
     }
     void plotFour() {
         for (const Damper& s : kCorners) plot(s);
     }
-    void balance() {
-        app.gfx.selectFigure(1);
-        core::kelmodex_processor(app, "balance");
-    }
+    void balance() { act("balance"); }
     const Axes& axes(graphics::ObjectId id) { return app.gfx.axes(id); }
     // The six axes of both turn windows.
     std::string pictures() {
@@ -115,9 +99,6 @@ class Balance : public ::testing::Test {
         for (double v : x) out.push_back(*model::firstSampleAbove(vel, force, v));
         return out;
     }
-
-    graphics::ScriptedServices services;
-    core::App app;
 };
 
 TEST_F(Balance, ShowsBothTurnWindowsWithForcesSharesAndLegend) {

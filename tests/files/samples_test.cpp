@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Samples, CommittedFilesEqualTheGeneratorsOutput) {
-    testing::ScratchFolder scratch;
+    testing::WorkingFolder scratch;
     samples::writeSamples(KELMODEX_SOURCE_DATA, scratch.curveFolder());
     const fs::path committed = fs::path(KELMODEX_SOURCE_DATA) / "data";
     for (const std::string& name : samples::sampleFileNames()) {

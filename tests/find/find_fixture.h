@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/handlers.h"
-#include "app/kelmodex_interface_v22.h"
-#include "core/kelmodex_processor.h"
 #include "find/search.h"
 #include "find/targets.h"
 #include "model/valvingsearch.h"
 #include "platform/graphics/services.h"
 #include "synthesis/view.h"
+#include "tests/support/session.h"
 
 namespace kelmodex::findtest {
 
@@ -29,13 +27,9 @@ struct Damper {
     std::string piston = "40", internalshaft = "12", externalshaft = "12", motionratio = "1";
 };
 
-struct Session {
-    Session() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
+// The started program; its controls are read and set without making the main
+// window current, so that a results window stays where a test left it.
+struct Session : testing::Session {
     graphics::Control& control(const std::string& tag) {
         graphics::Control* c = find::controlIn(app.gfx, 1, tag);
         if (!c) throw std::runtime_error("no control " + tag);
@@ -64,8 +58,7 @@ struct Session {
     }
     // Presses Plot and returns the stored record.
     const core::OverlayRecord& plot() {
-        app.gfx.selectFigure(1);
-        core::kelmodex_processor(app, "view");
+        act("view");
         return app.state.plotdata.at(static_cast<std::size_t>(app.state.counter) - 2);
     }
     model::SearchSettings settings(const Damper& s) {
@@ -77,9 +70,6 @@ struct Session {
     model::SearchResult search(const find::Target& target, const model::SearchSettings& s) {
         return find::runSearch(app, find::setupLists(app.gfx), target, s);
     }
-
-    graphics::ScriptedServices services;
-    core::App app;
 };
 
 // The curve fields of a stored record as a target: each branch at its own samples, every

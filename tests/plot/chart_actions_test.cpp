@@ -7,7 +7,7 @@
 #include "platform/error.h"
 #include "plot/chart.h"
 #include "plot/units.h"
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {

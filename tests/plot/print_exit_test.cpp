@@ -4,7 +4,7 @@
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chartmenu.h"
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
@@ -35,6 +35,8 @@ struct WithDialogServices {
 
 class PrintExit : public ::testing::Test, protected WithDialogServices, public Session {
   protected:
+    // The session's own scripted services stay unused here.
+    using WithDialogServices::services;
     PrintExit() : Session(services) {}
 };
 

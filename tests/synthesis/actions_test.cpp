@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "model/scanpositions.h"
 #include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
@@ -21,26 +21,8 @@ using core::Row;
 
 const graphics::Color kGrey{0.7, 0.7, 0.7};
 
-// A program after start-up on the shipped data, without windows on screen.
-struct Session {
-    Session() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
-    graphics::Control& control(const std::string& tag) {
-        app.gfx.selectFigure(1);
-        graphics::Control* c = app.gfx.findControl(tag);
-        if (!c) throw std::runtime_error("no control " + tag);
-        return *c;
-    }
-    void choose(const std::string& tag, const std::string& item) {
-        graphics::Control& c = control(tag);
-        const auto it = std::find(c.items.begin(), c.items.end(), item);
-        if (it == c.items.end()) throw std::runtime_error(tag + " has no item " + item);
-        c.value = static_cast<double>(it - c.items.begin() + 1);
-    }
+// The started program with the synthesis tools' buttons.
+struct Session : testing::Session {
     void units(bool si) {
         control("SIUnits").value = si ? 1 : 0;
         control("USUnits").value = si ? 0 : 1;
@@ -58,10 +40,7 @@ struct Session {
         control("externalshaft").string = external;
     }
     // Runs an action as its button does, from the main window.
-    void press(const std::string& word) {
-        app.gfx.selectFigure(1);
-        core::kelmodex_processor(app, word);
-    }
+    void press(const std::string& word) { act(word); }
     // The message of an action that must fail.
     std::string refusal(const std::string& word) {
         try {
@@ -72,14 +51,10 @@ struct Session {
         ADD_FAILURE() << word << " was not refused";
         return {};
     }
-    const graphics::Axes& chart() { return app.gfx.axes(app.state.plothandle); }
     std::vector<graphics::Line> linesFrom(std::size_t first) {
         const auto& l = chart().lines;
         return {l.begin() + static_cast<long>(std::min(first, l.size())), l.end()};
     }
-
-    graphics::ScriptedServices services;
-    App app;
 };
 
 bool sameCurve(const Row& a, const Row& b) {

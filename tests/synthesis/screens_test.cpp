@@ -8,21 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
+#include "tests/support/shots.h"
 
 namespace kelmodex {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::shotDir;
 
-fs::path shotDir() {
-    const char* dir = std::getenv("KELMODEX_SHOT_DIR");
-    fs::path p = dir ? fs::path(dir) : fs::temp_directory_path() / "kelmodex-shots";
-    fs::create_directories(p);
-    return p;
-}
+namespace fs = std::filesystem;
 
 // Pixels that turned light grey (neutral, between the grid's grey and white) from one
 // picture to the next: what thin anti-aliased grey lines leave on a white chart.
@@ -50,10 +46,7 @@ TEST(SynthesisScreens, ChartAfterAnLscScanAndAfterLinearReferences) {
 
     graphics::ScriptedServices scripted;
     core::App app;
-    app.services = &scripted;
-    app.workingDirectoryOverride = fs::path(KELMODEX_SOURCE_DATA);
-    app::installHandlers(app);
-    app::kelmodex_interface_v22(app);
+    app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
     qtui::QtView view(app.gfx);
     auto press = [&app](const std::string& word) {
         app.gfx.selectFigure(1);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "files/damperfile.h"
 #include "platform/datafile/matfile.h"
 
@@ -54,10 +54,7 @@ fs::path requireFile(const std::string& text, const char* what) {
 }
 
 Session::Session(const fs::path& dir, bool us) {
-    app.services = &services;
-    app.workingDirectoryOverride = dir;
-    app::installHandlers(app);
-    app::kelmodex_interface_v22(app);
+    app::startHeadless(app, services, dir);
     setUnits(us);
 }
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "files/damperfile.h"
 #include "files/exportblock.h"
@@ -41,10 +41,7 @@ constexpr Setup kRear = {"D35", "14", "25", "L60", "8", "18", "1.2", "0", "14", 
 class Program {
   public:
     explicit Program(const fs::path& dataDir) {
-        app_.services = &services_;
-        app_.workingDirectoryOverride = dataDir;
-        app::installHandlers(app_);
-        app::kelmodex_interface_v22(app_);
+        app::startHeadless(app_, services_, dataDir);
     }
 
     void setUp(const Setup& s) {

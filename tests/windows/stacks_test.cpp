@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <fstream>
 
-#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "platform/error.h"
+#include "tests/support/session.h"
 #include "windows/stacks.h"
 
 namespace kelmodex {
@@ -19,14 +19,8 @@ using graphics::Rect;
 
 const graphics::Color kBeige{0.6509803922, 0.6352941176, 0.5490196078};
 
-class Stacks : public ::testing::Test {
+class Stacks : public ::testing::Test, public testing::Session {
   protected:
-    Stacks() {
-        app.services = &services;
-        app.workingDirectoryOverride = fs::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
     int clickSetting() {
         app.gfx.selectFigure(1);
         core::kelmodex_processor(app, "stacks");
@@ -45,9 +39,6 @@ class Stacks : public ::testing::Test {
         }
         throw std::runtime_error("no cell " + text);
     }
-
-    graphics::ScriptedServices services;
-    core::App app;
 };
 
 TEST_F(Stacks, TheCardIsANewFixedWhiteWindowInPoints) {

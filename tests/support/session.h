@@ -1,5 +1,7 @@
-// A program after start-up on the shipped data, without windows on screen,
-// driven the way a user drives the main window.
+// The program after start-up without windows on screen, driven the way a user
+// drives the main window. Tests start it on the shipped data (the default), on
+// a folder of their own, and with the scripted dialogs below or services of
+// their own.
 #pragma once
 
 #include <algorithm>
@@ -7,20 +9,28 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/handlers.h"
-#include "app/kelmodex_interface_v22.h"
+#include "app/headless.h"
 #include "core/kelmodex_processor.h"
+#include "platform/graphics/services.h"
 
 namespace kelmodex::testing {
 
-struct Session {
-    Session() : Session(scripted) {}
-    explicit Session(graphics::Services& services) {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
+class Session {
+  public:
+    Session() : Session(std::filesystem::path(KELMODEX_SOURCE_DATA)) {}
+    explicit Session(const std::filesystem::path& dir) : Session(dir, services) {}
+    explicit Session(graphics::Services& dialogs)
+        : Session(std::filesystem::path(KELMODEX_SOURCE_DATA), dialogs) {}
+    // The members are built before this body runs, so services may be this
+    // session's own.
+    Session(const std::filesystem::path& dir, graphics::Services& dialogs) {
+        app::startHeadless(app, dialogs, dir);
     }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // A control of the main window; the main window becomes current, as a
+    // click into it makes it.
     graphics::Control& control(const std::string& tag) {
         app.gfx.selectFigure(1);
         graphics::Control* c = app.gfx.findControl(tag);
@@ -51,7 +61,7 @@ struct Session {
     const graphics::Axes& chart() { return app.gfx.axes(app.state.plothandle); }
     const graphics::Axes& ids() { return app.gfx.axes(app.state.IDhandle); }
 
-    graphics::ScriptedServices scripted;
+    graphics::ScriptedServices services;
     core::App app;
 };
 

@@ -4,49 +4,19 @@
 
 #include <cmath>
 
-#include "app/kelmodex_interface_v22.h"
 #include "core/kelmodex_processor.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
 #include "plot/chart.h"
 #include "plot/plotfunctionmk2.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
 
 using core::App;
 
-// A program after start-up on the shipped data, without windows on screen.
-struct Session {
-    Session() {
-        app.services = &services;
-        app.workingDirectoryOverride = std::filesystem::path(KELMODEX_SOURCE_DATA);
-        app::installHandlers(app);
-        app::kelmodex_interface_v22(app);
-    }
-    graphics::Control& control(const std::string& tag) {
-        app.gfx.selectFigure(1);
-        graphics::Control* c = app.gfx.findControl(tag);
-        if (!c) throw std::runtime_error("no control " + tag);
-        return *c;
-    }
-    // Selects the pop-up item whose text is `item`.
-    void choose(const std::string& tag, const std::string& item) {
-        graphics::Control& c = control(tag);
-        const auto it = std::find(c.items.begin(), c.items.end(), item);
-        if (it == c.items.end()) throw std::runtime_error(tag + " has no item " + item);
-        c.value = static_cast<double>(it - c.items.begin() + 1);
-    }
-    void plot() {
-        app.gfx.selectFigure(1);
-        core::kelmodex_processor(app, "view");
-    }
-    const graphics::Axes& chart() { return app.gfx.axes(app.state.plothandle); }
-    const graphics::Axes& ids() { return app.gfx.axes(app.state.IDhandle); }
-
-    graphics::ScriptedServices services;
-    App app;
-};
+using testing::Session;
 
 class Plot : public ::testing::Test, public Session {};
 
