@@ -5,7 +5,7 @@
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chartmenu.h"
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "model/synthesis.h"
 #include "platform/error.h"
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace kelmodex {
 namespace {
