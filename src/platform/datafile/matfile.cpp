@@ -2,6 +2,7 @@
 #include "platform/datafile/matfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,29 +90,16 @@ std::size_t countHdf5Variables(mat_t* mat, const fs::path& file) {
     return n;
 }
 
-NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) {
-    startMatio();
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        throw Error("Cannot open data file " + quoted(file) + ": file not found");
-    }
-    if (fs::is_directory(file, ec)) {
-        throw Error("Cannot open data file " + quoted(file) + ": it is a folder");
-    }
-    std::optional<std::size_t> expected = checkFileLayout(file);
-    MatPtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
-    if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
-    if (!expected) expected = countHdf5Variables(mat.get(), file);
-
-    // One pass in file order: looking variables up by name would make matio
-    // scan (and inflate) the file from its start for every name.
+// The variables of an HDF5-based (7.3) file, read by matio alone.
+NamedValues readHdf5File(mat_t* mat, const fs::path& file, const NameFilter& wanted) {
+    const std::size_t expected = countHdf5Variables(mat, file);
     NamedValues result;
     std::set<std::string> taken;
     auto take = [&](const std::string& name) {
-        return !name.empty() && !taken.count(name) && (!wanted || wanted->count(name));
+        return !name.empty() && !taken.count(name) && wanted(name);
     };
-    for (std::size_t k = 0; k < *expected; ++k) {
-        VarPtr v(Mat_VarReadNext(mat.get()));
+    for (std::size_t k = 0; k < expected; ++k) {
+        VarPtr v(Mat_VarReadNext(mat));
         if (v) {
             const std::string name = v->name ? v->name : "";
             if (take(name)) {
@@ -123,12 +111,12 @@ NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) 
         // Variable k could not be read: find its name, and pass over it if unlisted.
         const std::string reason = matioReason();
         std::string name;
-        Mat_Rewind(mat.get());
+        Mat_Rewind(mat);
         for (std::size_t i = 0; i <= k; ++i) {
-            VarPtr info(Mat_VarReadNextInfo(mat.get()));
+            VarPtr info(Mat_VarReadNextInfo(mat));
             if (!info) {
                 damaged(file, "variable " + std::to_string(i + 1) + " of " +
-                                  std::to_string(*expected) + " is damaged" + reason);
+                                  std::to_string(expected) + " is damaged" + reason);
             }
             name = info->name ? info->name : "";
         }
@@ -136,6 +124,87 @@ NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) 
             throw Error("Cannot read variable '" + name + "' of data file " + quoted(file) +
                         ": its data are damaged" + reason);
         }
+    }
+    return result;
+}
+
+// A file in memory that matio can open by name: the listed variables only, so
+// that matio never reads (or unpacks) a variable the program does not take.
+class MemoryFile {
+  public:
+    explicit MemoryFile(const std::string& bytes) {
+        fd_ = ::memfd_create("kelmodex-mat", MFD_CLOEXEC);
+        if (fd_ >= 0) {
+            path_ = "/proc/self/fd/" + std::to_string(fd_);
+        } else {  // no memfd: an unnamed file in the temporary folder
+            std::string name = (fs::temp_directory_path() / "kelmodex-mat-XXXXXX").string();
+            fd_ = ::mkstemp(name.data());
+            if (fd_ < 0)
+                throw Error(std::string("Cannot make a temporary file: ") + std::strerror(errno));
+            path_ = name;
+            unlinkPath_ = true;
+        }
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                throw Error(std::string("Cannot make a temporary file: ") + std::strerror(errno));
+            }
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    ~MemoryFile() {
+        if (unlinkPath_) ::unlink(path_.c_str());
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+    bool unlinkPath_ = false;
+};
+
+NamedValues readFile(const fs::path& file, const std::set<std::string>* wantedNames) {
+    startMatio();
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        throw Error("Cannot open data file " + quoted(file) + ": file not found");
+    }
+    if (fs::is_directory(status)) {
+        throw Error("Cannot open data file " + quoted(file) + ": it is a folder");
+    }
+    if (!fs::is_regular_file(status)) {  // a pipe would block, a device never end
+        throw Error("Cannot open data file " + quoted(file) + ": it is not a regular file");
+    }
+    const NameFilter wanted = [wantedNames](const std::string& name) {
+        return !wantedNames || wantedNames->count(name) > 0;
+    };
+    const std::optional<FileScan> scan = scanFile(file, wanted);
+    if (!scan) {
+        MatPtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
+        if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
+        return readHdf5File(mat.get(), file, wanted);
+    }
+    NamedValues result;
+    if (scan->listed.empty()) return result;
+
+    std::string bytes = scan->header;
+    for (const auto& v : scan->listed) bytes += v.element;
+    const MemoryFile copy(bytes);
+    bytes = {};
+    MatPtr mat(Mat_Open(copy.path().c_str(), MAT_ACC_RDONLY));
+    if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
+    for (const auto& listed : scan->listed) {
+        VarPtr v(Mat_VarReadNext(mat.get()));
+        if (!v || !v->name || listed.name != v->name) {
+            throw Error("Cannot read variable '" + listed.name + "' of data file " + quoted(file) +
+                        ": its data are damaged" + matioReason());
+        }
+        result.emplace_back(listed.name, fromMatVar(v.get(), listed.name, file));
     }
     return result;
 }
