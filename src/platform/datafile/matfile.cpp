@@ -2,7 +2,9 @@
 #include "platform/datafile/matfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -215,39 +217,101 @@ std::map<std::string, Value> toMap(NamedValues values) {
     return out;
 }
 
-// A new file beside the target, removed again unless it was renamed over it.
+// Temporary files are named after their target with ".tmp-" and six letters or
+// digits, and locked while they are written: a file of that name that nobody
+// holds locked is left over from a write that was killed.
+constexpr char kTempMark[] = ".tmp-";
+constexpr char kTempLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kTempLetterCount = 6;
+
+bool isTempName(const std::string& name) {
+    const std::size_t mark = sizeof kTempMark - 1;
+    if (name.size() <= mark + kTempLetterCount) return false;
+    const std::size_t at = name.size() - kTempLetterCount - mark;
+    if (name.compare(at, mark, kTempMark) != 0) return false;
+    return name.find_first_not_of(kTempLetters, at + mark) == std::string::npos;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of killed writes from folder; errors are no reason
+// to stop a save.
+void removeLeftoverTempFiles(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (!isTempName(p.filename().string())) continue;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {
+        }, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            S_ISREG(opened.st_mode) && ::lstat(p.c_str(), &named) == 0 && sameFile(opened, named)) {
+            ::unlink(p.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// A new file beside the target, locked while it lives, removed again unless
+// it was renamed over the target.
 class TempFile {
   public:
     explicit TempFile(const fs::path& target) {
-        static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
         std::mt19937 random{std::random_device{}()};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string suffix = ".tmp-";
-            for (int i = 0; i < 6; ++i) suffix += kDigits[random() % 36];
+            std::string suffix = kTempMark;
+            for (std::size_t i = 0; i < kTempLetterCount; ++i)
+                suffix += kTempLetters[random() % 36];
             fs::path candidate = target;
             candidate += suffix;
             // O_EXCL: never reuse a file that someone else made; 0666 follows the umask.
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
+            const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                const int error = errno;
+                if (error == EACCES || error == EROFS) {
+                    const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+                    throw Error("Cannot write data file " + quoted(target) + ": its folder " +
+                                quoted(folder) + " is read-only");
+                }
+                throw Error("Cannot write data file " + quoted(target) + ": " +
+                            std::strerror(error));
+            }
+            // Another save's clean-up may have taken the name between open and lock.
+            struct stat opened {
+            }, named{};
+            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 &&
+                ::lstat(candidate.c_str(), &named) == 0 && sameFile(opened, named)) {
+                fd_ = fd;
                 path_ = candidate;
                 return;
             }
-            if (errno != EEXIST) {
-                throw Error("Cannot write data file " + quoted(target) + ": " +
-                            std::strerror(errno));
-            }
+            ::close(fd);
         }
         throw Error("Cannot write data file " + quoted(target) + ": no free temporary name");
     }
     ~TempFile() {
         std::error_code ec;
         if (!path_.empty()) fs::remove(path_, ec);
+        if (fd_ >= 0) ::close(fd_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     const fs::path& path() const { return path_; }
+    // Gives the new file the mode (and, where allowed, the owner) of the one it replaces.
+    void takeOverFrom(const struct stat& old, const fs::path& target) {
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] int ignored = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        }
+        if (::fchmod(fd_, old.st_mode & 0777) != 0) {
+            throw Error("Cannot write data file " + quoted(target) +
+                        ": its permissions could not be kept: " + std::strerror(errno));
+        }
+    }
     void renameTo(const fs::path& target) {
         std::error_code ec;
         fs::rename(path_, target, ec);
@@ -256,6 +320,7 @@ class TempFile {
     }
 
   private:
+    int fd_ = -1;
     fs::path path_;
 };
 
@@ -285,6 +350,13 @@ std::map<std::string, Value> readAllVariables(const fs::path& file) {
     return toMap(readFile(file, nullptr));
 }
 
+bool isReadOnly(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
 void writeVariables(const fs::path& file, const NamedValues& variables) {
     startMatio();
     // Every value is converted before the file is touched: a value that cannot be
@@ -312,6 +384,12 @@ void writeVariables(const fs::path& file, const NamedValues& variables) {
     if (fs::is_directory(target, ec)) {
         throw Error("Cannot write data file " + quoted(file) + ": it is a folder");
     }
+    if (isReadOnly(target)) {
+        throw Error("Cannot write data file " + quoted(file) + ": it is read-only");
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    removeLeftoverTempFiles(target.has_parent_path() ? target.parent_path() : fs::path("."));
     TempFile temp(target);
     {
         MatPtr mat(Mat_CreateVer(temp.path().string().c_str(), nullptr, MAT_FT_MAT5));
@@ -337,6 +415,7 @@ void writeVariables(const fs::path& file, const NamedValues& variables) {
         throw Error("Cannot write data file " + quoted(file) +
                     ": the new file came out incomplete");
     }
+    if (replacing) temp.takeOverFrom(old, file);
     temp.renameTo(target);
 }
 

@@ -1,9 +1,12 @@
 // MAT-files made to mislead the reader: data stored as another type than the
 // variable's class says, classes that do not exist, and packed variables that
-// unpack to a gigabyte. The files are laid out byte by byte here, little-endian
+// unpack to a gigabyte; and the temporary files of a write that was killed.
+// The files are laid out byte by byte here, little-endian
 // Level 5: a 128-byte header, then tagged elements (type, byte count, data
 // padded to 8 bytes).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -246,6 +249,40 @@ TEST_F(HostileDataFile, PackedBombIsRefusedOrSkippedWithoutUnpackingIt) {
         EXPECT_LT(seconds, 2.0);
         EXPECT_LT(maxRssKilobytes() - rssBefore, 48 * 1024) << "kB more at the peak";
     }
+}
+
+// A save that was killed leaves its temporary file; the next write into the
+// folder removes such files, and only those: the exact name pattern, a plain
+// file, and not locked by a write still going on.
+TEST_F(HostileDataFile, LeftoverTemporaryFilesGoAtTheNextWrite) {
+    const std::vector<std::string> leftovers = {"damper.mat.tmp-a1b2c3", "other.mat.tmp-zzzzzz"};
+    const std::vector<std::string> others = {"damper.mat.tmp-A1B2C3",   // capitals: not ours
+                                             "damper.mat.tmp-a1b2c",    // five letters
+                                             "damper.mat.tmp-a1b2c3d",  // seven
+                                             ".tmp-a1b2c3",             // no target name
+                                             "damper.mat.tmp-a1b2c3.bak",
+                                             "notes.txt"};
+    for (const auto& name : leftovers) write(name, "half a MAT-file");
+    for (const auto& name : others) write(name, "someone else's");
+    fs::create_directory(dir_ / "folder.mat.tmp-abcdef");
+    write("target", "linked to");
+    fs::create_symlink(dir_ / "target", dir_ / "link.mat.tmp-abcdef");
+    // Another program's write in progress holds its temporary file locked.
+    const fs::path busy = write("busy.mat.tmp-q9w8e7", "being written");
+    const int fd = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    writeVariables(dir_ / "damper.mat", {{"a", Value::number(1)}});
+    ::close(fd);
+
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.mat.tmp-abcdef"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.mat.tmp-abcdef"));
+    EXPECT_TRUE(fs::exists(dir_ / "target"));
+    EXPECT_TRUE(fs::exists(busy));
+    EXPECT_EQ(readAllVariables(dir_ / "damper.mat").at("a"), Value::number(1));
 }
 
 }  // namespace
