@@ -96,7 +96,10 @@ double itemNumber(const Value& v, const PopupVariable& p, const model::ItemLists
 }
 
 std::string setupText(const Value& v, const std::string& name, const std::string& file) {
-    if (v.isText()) return v.text();
+    if (v.isText()) {
+        checkOneLineText(v.text(), name, file);
+        return v.text();
+    }
     if (v.isEmpty()) return {};
     throw Error("The variable '" + name + "' in the damper file '" + file +
                 "' should be a text (the box's contents as typed), but it is " + describe(v) +

@@ -86,6 +86,16 @@ void exportCurve(core::App& app) {
                                    : s.directory;
     const fs::path file = fs::path(folder) / "export.txt";
     std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        throw Error("The export file '" + file.string() +
+                    "' is a folder. Export appends to a file of that name: move the folder "
+                    "away, make an empty file export.txt in its place and export again.");
+    }
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        throw Error("The export file '" + file.string() +
+                    "' is not a regular file (a pipe or a device). Export appends to a file: "
+                    "make an empty file export.txt in its place and export again.");
+    }
     if (!fs::is_regular_file(file, ec)) {
         throw Error("The export file '" + file.string() +
                     "' does not exist. Export appends to "

@@ -39,6 +39,37 @@ void checkWhole(const std::optional<double>& v, const std::string& name, double 
     }
 }
 
+// The first control character of a UTF-8 text: C0, DEL, or C1 (U+0080..U+009F).
+std::size_t controlCharacterAt(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return i;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string controlName(const std::string& text, std::size_t at) {
+    switch (text[at]) {
+        case '\n':
+            return "a line break";
+        case '\r':
+            return "a carriage return";
+        case '\t':
+            return "a tab";
+        case '\0':
+            return "a NUL character";
+        default:
+            break;
+    }
+    const auto c = static_cast<unsigned char>(text[at]);
+    const unsigned code = c == 0xC2 ? static_cast<unsigned char>(text[at + 1]) : c;
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string("the control character U+00") + kHex[code >> 4] + kHex[code & 15];
+}
+
 void checkFactor(const std::optional<double>& v, const std::string& name, const std::string& file) {
     if (v && !(std::isfinite(*v) && *v > 0)) {
         refuse(file, name,
@@ -61,6 +92,9 @@ void checkOverlays(const std::vector<core::OverlayRecord>& records, const std::s
         if (r.isEmpty()) continue;
         const std::string name = "plotdata";
         const std::string which = "curve record " + std::to_string(i + 1);
+        const std::string element = name + "(" + std::to_string(i + 1) + ")";
+        checkOneLineText(r.curveID1, element + ".curveID1", file);
+        checkOneLineText(r.curveID2, element + ".curveID2", file);
         checkPair(r.cmpvelocity, r.cmpforce, which + ".cmpvelocity", "cmpforce", file, name);
         checkPair(r.rebvelocity, r.rebforce, which + ".rebvelocity", "rebforce", file, name);
         checkPair(r.compression_velocity, r.compression_force, which + ".compression_velocity",
@@ -131,6 +165,17 @@ void checkValving(const core::State& s, const std::vector<std::string>& taken,
 
 }  // namespace
 
+void checkOneLineText(const std::string& text, const std::string& name, const std::string& file) {
+    const std::size_t at = controlCharacterAt(text);
+    if (at == std::string::npos) return;
+    std::string before = text.substr(0, at);
+    if (before.size() > 20) before = "..." + before.substr(before.size() - 17);
+    refuse(file, name,
+           "holds " + controlName(text, at) +
+               (at == 0 ? std::string(" at its start") : " after \"" + before + "\"") +
+               "; a text of a data file must be one line of printable characters");
+}
+
 void checkLoadedGlobals(const core::State& s, const std::vector<std::string>& taken,
                         const LoadContext& context, const std::string& file) {
     auto took = [&taken](const char* name) {
@@ -152,6 +197,17 @@ void checkLoadedGlobals(const core::State& s, const std::vector<std::string>& ta
         {"cbleedvalue", &s.cbleedvalue}};
     for (const auto& [name, value] : selections) {
         if (took(name)) checkWhole(*value, name, 1, HUGE_VAL, file, "an item or record number");
+    }
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"path", &s.path},         {"directory", &s.directory}, {"cvalve", &s.cvalve},
+        {"rvalve", &s.rvalve},     {"cbleed", &s.cbleed},       {"rbleed", &s.rbleed},
+        {"chigh", &s.chigh},       {"rhigh", &s.rhigh},         {"mrstr", &s.mrstr},
+        {"curveID1", &s.curveID1}, {"curveID2", &s.curveID2}};
+    for (const auto& [name, text] : texts) {
+        if (took(name)) checkOneLineText(*text, name, file);
+    }
+    for (const auto& [name, text] : {std::pair{"fn", &s.fn}, std::pair{"pn", &s.pn}}) {
+        if (took(name) && *text) checkOneLineText(**text, name, file);
     }
     if (took("sitous_vel")) checkFactor(s.sitous_vel, "sitous_vel", file);
     if (took("sitous_force")) checkFactor(s.sitous_force, "sitous_force", file);

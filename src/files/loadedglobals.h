@@ -20,6 +20,12 @@ namespace kelmodex::files {
 void checkLoadedGlobals(const core::State& after, const std::vector<std::string>& taken,
                         const LoadContext& context, const std::string& file);
 
+// Refuses a text that holds a control character (a line break, a tab, a NUL
+// ...): every text of a data file is one line of what was typed into a box or
+// shown in a label, and a line break in it would reach the export file and the
+// chart's labels. Names the file and the variable, ending in "Nothing was loaded."
+void checkOneLineText(const std::string& text, const std::string& name, const std::string& file);
+
 // The bleed curves the next Plot will read: the bleed data file beside the
 // program (kelmo_bleed_2007_v1).
 std::pair<core::BleedTable, core::BleedTable> bleedDataOf(const core::App& app);

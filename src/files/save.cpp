@@ -15,6 +15,13 @@ void save(core::App& app) {
     // A damper file is found again by its extension, in the dialogs and by "load".
     if (!file->has_extension()) *file += ".mat";
 
+    // The dialog only asks whether to replace a file; one the user may not write is
+    // refused here rather than replaced by a new file of the user's own.
+    if (datafile::isReadOnly(*file)) {
+        throw Error("'" + file->string() +
+                    "' is read-only; nothing was saved. Save under another name, or make the "
+                    "file writable first.");
+    }
     graphics::Graphics& g = app.gfx;
     g.selectFigure(core::kMainWindow);
     const datafile::NamedValues vars = readDamperControls(g);

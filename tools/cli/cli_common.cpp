@@ -6,7 +6,9 @@
 
 #include "app/headless.h"
 #include "files/damperfile.h"
+#include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
+#include "platform/text/textutil.h"
 
 namespace fs = std::filesystem;
 
@@ -35,22 +37,74 @@ std::map<std::string, std::string> parseOptions(const std::vector<std::string>& 
 }
 
 bool parseUnits(const std::string& text) {
-    if (text != "si" && text != "us") throw UsageError("--units must be si or us, not '" + text + "'");
+    if (text != "si" && text != "us")
+        throw UsageError("--units must be si or us, not '" + text + "'");
     return text == "us";
 }
 
+namespace {
+
+// What is at p when it is not what a command needs: "not found", "is a folder", ...
+std::string whatIsThere(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(p, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return "cannot be examined: " + ec.message();
+    switch (status.type()) {
+        case fs::file_type::not_found:
+            return fs::is_symlink(fs::symlink_status(p, ec)) ? "is a link to nothing" : "not found";
+        case fs::file_type::directory:
+            return "is a folder";
+        case fs::file_type::regular:
+            return "is a file";
+        case fs::file_type::fifo:
+            return "is not a regular file (it is a pipe)";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "is not a regular file (it is a device)";
+        case fs::file_type::socket:
+            return "is not a regular file (it is a socket)";
+        default:
+            return "is not a regular file";
+    }
+}
+
+}  // namespace
+
 fs::path requireFolder(const std::string& text, const char* what) {
     const fs::path dir = fs::absolute(text);
-    if (!fs::is_directory(dir)) throw UsageError(std::string(what) + " '" + dir.string() + "' not found");
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        const std::string there = whatIsThere(dir);
+        throw UsageError(std::string(what) + " '" + dir.string() + "' " +
+                         (there == "not found" ? there : there + ", not a folder"));
+    }
     return dir;
 }
 
 fs::path requireFile(const std::string& text, const char* what) {
     const fs::path file = text;
-    if (!fs::is_regular_file(file)) {
-        throw UsageError(std::string(what) + " '" + file.string() + "' not found");
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        throw UsageError(std::string(what) + " '" + file.string() + "' " + whatIsThere(file));
     }
     return file;
+}
+
+std::string whyNoCurve(const core::State& s, const fs::path& damper, double expectedSlot) {
+    if (s.counter > model::kOverlayLimit) {
+        return "no curve was computed for '" + damper.string() + "': it sets 'counter' to " +
+               text::numberToText(s.counter) + ", so all " + std::to_string(model::kOverlayLimit) +
+               " curve slots are in use and Plot shows the overlay warning instead of a "
+               "curve. Remove 'counter' from the file, or set it to 1";
+    }
+    if (s.counter != expectedSlot + 1) {
+        return "the curve of '" + damper.string() + "' went to slot " +
+               text::numberToText(s.counter - 1) + ", set by the file's 'counter', not to slot " +
+               text::numberToText(expectedSlot) +
+               " as this command needs. Remove 'counter' from the file";
+    }
+    return "the curve of '" + damper.string() + "' was not computed";
 }
 
 Session::Session(const fs::path& dir, bool us) {

@@ -42,10 +42,18 @@ std::map<std::string, std::string> parseOptions(const std::vector<std::string>& 
 // "si" or "us"; anything else is a UsageError. Returns true for us.
 bool parseUnits(const std::string& text);
 
-// An existing folder, made absolute; a UsageError naming it otherwise.
+// An existing folder, made absolute; a UsageError naming it and saying what is
+// there otherwise ("not found", "is a file, not a folder").
 std::filesystem::path requireFolder(const std::string& text, const char* what);
-// An existing file; a UsageError naming it otherwise.
+// An existing regular file; a UsageError naming it and saying what is there
+// otherwise ("not found", "is a folder", "is not a regular file (it is a pipe)").
 std::filesystem::path requireFile(const std::string& text, const char* what);
+
+// Why Plot, pressed after damper was loaded, put no curve into expectedSlot;
+// s is the state after Plot. A file whose 'counter' is past the last slot
+// leaves Plot showing the overlay warning.
+std::string whyNoCurve(const core::State& s, const std::filesystem::path& damper,
+                       double expectedSlot);
 
 // The program started on the data folder dir, with scripted dialogs and no
 // windows on screen, the unit radio buttons set as asked.

@@ -28,13 +28,15 @@ int curve(const std::vector<std::string>& args) {
     Session session(dir, us);
     session.loadDamper(damper);
     session.setUnits(us);
-    core::kelmodex_processor(session.app, "view");
     const auto& s = session.app.state;
-    if (s.counter != 2 || s.plotdata.empty()) throw Error("the curve was not computed");
-    const auto& r = s.plotdata.front();
+    const double slot = s.counter;  // 1, unless the file sets 'counter'
+    core::kelmodex_processor(session.app, "view");
+    if (s.counter != slot + 1 || s.plotdata.size() < slot) {
+        throw Error(whyNoCurve(s, damper, slot));
+    }
+    const auto& r = s.plotdata[static_cast<std::size_t>(slot) - 1];
     if (format == "export") {
-        std::fputs(files::exportBlock(r, *s.sitous_vel, *s.sitous_force, us).c_str(),
-                   stdout);
+        std::fputs(files::exportBlock(r, *s.sitous_vel, *s.sitous_force, us).c_str(), stdout);
     } else {
         std::puts("# compression");
         printRows(r.compression_velocity, r.compression_force);
@@ -47,14 +49,16 @@ int curve(const std::vector<std::string>& args) {
 int checkData(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError("check-data takes one folder (see kelmodex-cli --help)");
     const fs::path dir = args[0];
-    if (!fs::is_directory(dir)) throw UsageError("data folder '" + dir.string() + "' not found");
+    requireFolder(args[0], "data folder");
     namespace df = datafile;
     const auto matrixFile = df::locateDataFile(dir / "kelmodex_matrix_2008_v22");
     const auto bleedFile = df::locateDataFile(dir / "kelmo_bleed_2007_v1");
     const auto interfaceFile = df::locateDataFile(dir / "kelmodex_interface_v22");
-    const auto matrix = df::readVariables(matrixFile, {"compvel", "compforce", "rebvel", "rebforce"});
+    const auto matrix =
+        df::readVariables(matrixFile, {"compvel", "compforce", "rebvel", "rebforce"});
     const auto bleed = df::readVariables(bleedFile, {"bleedvel", "bleedforce"});
-    const auto ui = df::readVariables(interfaceFile, {"mat2", "mat3", "mat4", "mat5", "mat14", "mat15"});
+    const auto ui =
+        df::readVariables(interfaceFile, {"mat2", "mat3", "mat4", "mat5", "mat14", "mat15"});
 
     auto need = [](const auto& vars, const std::string& name, const fs::path& file) {
         auto it = vars.find(name);
@@ -64,13 +68,15 @@ int checkData(const std::vector<std::string>& args) {
     model::ValvingData data;
     using core::toBleedTable;
     using core::toCurveTable;
-    data.compvel = toCurveTable(need(matrix, "compvel", matrixFile), "compvel", matrixFile.string());
+    data.compvel =
+        toCurveTable(need(matrix, "compvel", matrixFile), "compvel", matrixFile.string());
     data.compforce =
         toCurveTable(need(matrix, "compforce", matrixFile), "compforce", matrixFile.string());
     data.rebvel = toCurveTable(need(matrix, "rebvel", matrixFile), "rebvel", matrixFile.string());
     data.rebforce =
         toCurveTable(need(matrix, "rebforce", matrixFile), "rebforce", matrixFile.string());
-    data.bleedvel = toBleedTable(need(bleed, "bleedvel", bleedFile), "bleedvel", bleedFile.string());
+    data.bleedvel =
+        toBleedTable(need(bleed, "bleedvel", bleedFile), "bleedvel", bleedFile.string());
     data.bleedforce =
         toBleedTable(need(bleed, "bleedforce", bleedFile), "bleedforce", bleedFile.string());
 
@@ -99,9 +105,11 @@ int checkData(const std::vector<std::string>& args) {
 }  // namespace
 
 std::vector<Command> curveCommands() {
-    return {{"curve", curve, R"(curve       Computes the curve of a damper file (as written by the Save button)
+    return {{"curve", curve,
+             R"(curve       Computes the curve of a damper file (as written by the Save button)
             with the valving data set in DIR, as the Plot button would with that
-            set-up in the main window and that unit selection, as curve number 1.
+            set-up in the main window and that unit selection, as curve number 1
+            (or the curve slot the file's 'counter' names, when it holds one).
   --damper FILE.mat  the damper file: the twelve variables cvalvevalue ... pistonstr;
                      pop-up item numbers are resolved through the item lists of
                      DIR's kelmodex_interface_v22
@@ -113,7 +121,8 @@ std::vector<Command> curveCommands() {
   --format export    the 24-line block that the Export # button appends to
                      export.txt for that curve
 )"},
-            {"check-data", checkData, R"(check-data  Checks that the valving data set in DIR serves every selection the
+            {"check-data", checkData,
+             R"(check-data  Checks that the valving data set in DIR serves every selection the
             main window's pop-up menus and the clicker scans can reach; prints
             each violation. Exit status 0 when the data set holds, 1 when not.
 

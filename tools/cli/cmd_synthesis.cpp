@@ -22,7 +22,7 @@ void plotDamper(Session& session, const fs::path& damper, bool us) {
     session.app.gfx.selectFigure(1);
     core::kelmodex_processor(session.app, "view");
     if (session.app.state.counter != before + 1) {
-        throw Error("the curve of '" + damper.string() + "' was not computed");
+        throw Error(whyNoCurve(session.app.state, damper, before));
     }
 }
 

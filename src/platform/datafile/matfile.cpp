@@ -2,6 +2,9 @@
 #include "platform/datafile/matfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,29 +92,16 @@ std::size_t countHdf5Variables(mat_t* mat, const fs::path& file) {
     return n;
 }
 
-NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) {
-    startMatio();
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        throw Error("Cannot open data file " + quoted(file) + ": file not found");
-    }
-    if (fs::is_directory(file, ec)) {
-        throw Error("Cannot open data file " + quoted(file) + ": it is a folder");
-    }
-    std::optional<std::size_t> expected = checkFileLayout(file);
-    MatPtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
-    if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
-    if (!expected) expected = countHdf5Variables(mat.get(), file);
-
-    // One pass in file order: looking variables up by name would make matio
-    // scan (and inflate) the file from its start for every name.
+// The variables of an HDF5-based (7.3) file, read by matio alone.
+NamedValues readHdf5File(mat_t* mat, const fs::path& file, const NameFilter& wanted) {
+    const std::size_t expected = countHdf5Variables(mat, file);
     NamedValues result;
     std::set<std::string> taken;
     auto take = [&](const std::string& name) {
-        return !name.empty() && !taken.count(name) && (!wanted || wanted->count(name));
+        return !name.empty() && !taken.count(name) && wanted(name);
     };
-    for (std::size_t k = 0; k < *expected; ++k) {
-        VarPtr v(Mat_VarReadNext(mat.get()));
+    for (std::size_t k = 0; k < expected; ++k) {
+        VarPtr v(Mat_VarReadNext(mat));
         if (v) {
             const std::string name = v->name ? v->name : "";
             if (take(name)) {
@@ -123,12 +113,12 @@ NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) 
         // Variable k could not be read: find its name, and pass over it if unlisted.
         const std::string reason = matioReason();
         std::string name;
-        Mat_Rewind(mat.get());
+        Mat_Rewind(mat);
         for (std::size_t i = 0; i <= k; ++i) {
-            VarPtr info(Mat_VarReadNextInfo(mat.get()));
+            VarPtr info(Mat_VarReadNextInfo(mat));
             if (!info) {
                 damaged(file, "variable " + std::to_string(i + 1) + " of " +
-                                  std::to_string(*expected) + " is damaged" + reason);
+                                  std::to_string(expected) + " is damaged" + reason);
             }
             name = info->name ? info->name : "";
         }
@@ -140,45 +130,188 @@ NamedValues readFile(const fs::path& file, const std::set<std::string>* wanted) 
     return result;
 }
 
+// A file in memory that matio can open by name: the listed variables only, so
+// that matio never reads (or unpacks) a variable the program does not take.
+class MemoryFile {
+  public:
+    explicit MemoryFile(const std::string& bytes) {
+        fd_ = ::memfd_create("kelmodex-mat", MFD_CLOEXEC);
+        if (fd_ >= 0) {
+            path_ = "/proc/self/fd/" + std::to_string(fd_);
+        } else {  // no memfd: an unnamed file in the temporary folder
+            std::string name = (fs::temp_directory_path() / "kelmodex-mat-XXXXXX").string();
+            fd_ = ::mkstemp(name.data());
+            if (fd_ < 0)
+                throw Error(std::string("Cannot make a temporary file: ") + std::strerror(errno));
+            path_ = name;
+            unlinkPath_ = true;
+        }
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                throw Error(std::string("Cannot make a temporary file: ") + std::strerror(errno));
+            }
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    ~MemoryFile() {
+        if (unlinkPath_) ::unlink(path_.c_str());
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+    bool unlinkPath_ = false;
+};
+
+NamedValues readFile(const fs::path& file, const std::set<std::string>* wantedNames) {
+    startMatio();
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        throw Error("Cannot open data file " + quoted(file) + ": file not found");
+    }
+    if (fs::is_directory(status)) {
+        throw Error("Cannot open data file " + quoted(file) + ": it is a folder");
+    }
+    if (!fs::is_regular_file(status)) {  // a pipe would block, a device never end
+        throw Error("Cannot open data file " + quoted(file) + ": it is not a regular file");
+    }
+    const NameFilter wanted = [wantedNames](const std::string& name) {
+        return !wantedNames || wantedNames->count(name) > 0;
+    };
+    const std::optional<FileScan> scan = scanFile(file, wanted);
+    if (!scan) {
+        MatPtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
+        if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
+        return readHdf5File(mat.get(), file, wanted);
+    }
+    NamedValues result;
+    if (scan->listed.empty()) return result;
+
+    std::string bytes = scan->header;
+    for (const auto& v : scan->listed) bytes += v.element;
+    const MemoryFile copy(bytes);
+    bytes = {};
+    MatPtr mat(Mat_Open(copy.path().c_str(), MAT_ACC_RDONLY));
+    if (!mat) damaged(file, "it is not a readable MAT-file" + matioReason());
+    for (const auto& listed : scan->listed) {
+        VarPtr v(Mat_VarReadNext(mat.get()));
+        if (!v || !v->name || listed.name != v->name) {
+            throw Error("Cannot read variable '" + listed.name + "' of data file " + quoted(file) +
+                        ": its data are damaged" + matioReason());
+        }
+        result.emplace_back(listed.name, fromMatVar(v.get(), listed.name, file));
+    }
+    return result;
+}
+
 std::map<std::string, Value> toMap(NamedValues values) {
     std::map<std::string, Value> out;
     for (auto& [name, value] : values) out.emplace(name, std::move(value));
     return out;
 }
 
-// A new file beside the target, removed again unless it was renamed over it.
+// Temporary files are named after their target with ".tmp-" and six letters or
+// digits, and locked while they are written: a file of that name that nobody
+// holds locked is left over from a write that was killed.
+constexpr char kTempMark[] = ".tmp-";
+constexpr char kTempLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kTempLetterCount = 6;
+
+bool isTempName(const std::string& name) {
+    const std::size_t mark = sizeof kTempMark - 1;
+    if (name.size() <= mark + kTempLetterCount) return false;
+    const std::size_t at = name.size() - kTempLetterCount - mark;
+    if (name.compare(at, mark, kTempMark) != 0) return false;
+    return name.find_first_not_of(kTempLetters, at + mark) == std::string::npos;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of killed writes from folder; errors are no reason
+// to stop a save.
+void removeLeftoverTempFiles(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (!isTempName(p.filename().string())) continue;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {
+        }, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            S_ISREG(opened.st_mode) && ::lstat(p.c_str(), &named) == 0 && sameFile(opened, named)) {
+            ::unlink(p.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// A new file beside the target, locked while it lives, removed again unless
+// it was renamed over the target.
 class TempFile {
   public:
     explicit TempFile(const fs::path& target) {
-        static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
         std::mt19937 random{std::random_device{}()};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string suffix = ".tmp-";
-            for (int i = 0; i < 6; ++i) suffix += kDigits[random() % 36];
+            std::string suffix = kTempMark;
+            for (std::size_t i = 0; i < kTempLetterCount; ++i)
+                suffix += kTempLetters[random() % 36];
             fs::path candidate = target;
             candidate += suffix;
             // O_EXCL: never reuse a file that someone else made; 0666 follows the umask.
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
+            const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                const int error = errno;
+                if (error == EACCES || error == EROFS) {
+                    const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+                    throw Error("Cannot write data file " + quoted(target) + ": its folder " +
+                                quoted(folder) + " is read-only");
+                }
+                throw Error("Cannot write data file " + quoted(target) + ": " +
+                            std::strerror(error));
+            }
+            // Another save's clean-up may have taken the name between open and lock.
+            struct stat opened {
+            }, named{};
+            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 &&
+                ::lstat(candidate.c_str(), &named) == 0 && sameFile(opened, named)) {
+                fd_ = fd;
                 path_ = candidate;
                 return;
             }
-            if (errno != EEXIST) {
-                throw Error("Cannot write data file " + quoted(target) + ": " +
-                            std::strerror(errno));
-            }
+            ::close(fd);
         }
         throw Error("Cannot write data file " + quoted(target) + ": no free temporary name");
     }
     ~TempFile() {
         std::error_code ec;
         if (!path_.empty()) fs::remove(path_, ec);
+        if (fd_ >= 0) ::close(fd_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     const fs::path& path() const { return path_; }
+    // Gives the new file the mode (and, where allowed, the owner) of the one it replaces.
+    void takeOverFrom(const struct stat& old, const fs::path& target) {
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] int ignored = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        }
+        if (::fchmod(fd_, old.st_mode & 0777) != 0) {
+            throw Error("Cannot write data file " + quoted(target) +
+                        ": its permissions could not be kept: " + std::strerror(errno));
+        }
+    }
     void renameTo(const fs::path& target) {
         std::error_code ec;
         fs::rename(path_, target, ec);
@@ -187,6 +320,7 @@ class TempFile {
     }
 
   private:
+    int fd_ = -1;
     fs::path path_;
 };
 
@@ -216,6 +350,13 @@ std::map<std::string, Value> readAllVariables(const fs::path& file) {
     return toMap(readFile(file, nullptr));
 }
 
+bool isReadOnly(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
 void writeVariables(const fs::path& file, const NamedValues& variables) {
     startMatio();
     // Every value is converted before the file is touched: a value that cannot be
@@ -243,6 +384,12 @@ void writeVariables(const fs::path& file, const NamedValues& variables) {
     if (fs::is_directory(target, ec)) {
         throw Error("Cannot write data file " + quoted(file) + ": it is a folder");
     }
+    if (isReadOnly(target)) {
+        throw Error("Cannot write data file " + quoted(file) + ": it is read-only");
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    removeLeftoverTempFiles(target.has_parent_path() ? target.parent_path() : fs::path("."));
     TempFile temp(target);
     {
         MatPtr mat(Mat_CreateVer(temp.path().string().c_str(), nullptr, MAT_FT_MAT5));
@@ -268,6 +415,7 @@ void writeVariables(const fs::path& file, const NamedValues& variables) {
         throw Error("Cannot write data file " + quoted(file) +
                     ": the new file came out incomplete");
     }
+    if (replacing) temp.takeOverFrom(old, file);
     temp.renameTo(target);
 }
 

@@ -32,9 +32,14 @@ NamedValues readVariablesInOrder(const std::filesystem::path& file,
 // Every variable of the file.
 std::map<std::string, Value> readAllVariables(const std::filesystem::path& file);
 
+// Whether file exists and the user may not write it: writeVariables refuses it.
+bool isReadOnly(const std::filesystem::path& file);
+
 // Writes the variables in the given order, replacing the file whole. The new
 // file is written beside the old one and renamed over it, so a failed write
-// leaves the old file as it was. Throws kelmodex::Error naming the file.
+// leaves the old file as it was; it takes the old file's permissions. A file
+// the user may not write is refused. Temporary files that a killed write left
+// in the folder are removed first. Throws kelmodex::Error naming the file.
 void writeVariables(const std::filesystem::path& file, const NamedValues& variables);
 
 }  // namespace kelmodex::datafile
