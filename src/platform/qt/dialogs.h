@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "platform/graphics/services.h"
@@ -18,6 +19,9 @@ graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
 void splitPattern(const std::string& pattern, std::string& folder, std::string& filter);
 // A warning box titled "kelmodex" that does not block and deletes itself.
 void showErrorBox(const std::string& message);
+// A modal progress dialog with a Cancel button over parent, shown once the task has run
+// for a moment; every update processes pending events. It closes when destroyed.
+std::unique_ptr<graphics::Progress> showProgressDialog(const std::string& label, QWidget* parent);
 // Sleeps while the event loop keeps running.
 void waitProcessingEvents(double seconds);
 

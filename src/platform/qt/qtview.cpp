@@ -93,6 +93,10 @@ class QtServices : public graphics::Services {
         ++errorsShown_;
         showErrorBox(message);
     }
+    std::unique_ptr<graphics::Progress> startProgress(const std::string& label) override {
+        view_.sync();
+        return showProgressDialog(label, activeWindow());
+    }
     // How many errors were shown so far; an action that raised the count failed.
     int errorsShown() const { return errorsShown_; }
 
