@@ -1,5 +1,7 @@
 // libFuzzer target for the Roehrig dynamometer text reader: the same bytes in
-// both unit systems give four equally long columns, or one message.
+// both unit systems give four equally long columns, or one message. Without a
+// units line the SI velocities are the US ones divided by 1000; with one, the
+// two unit systems differ by the conversion, which may overflow in one only.
 #include <cmath>
 #include <string_view>
 
@@ -13,6 +15,22 @@ namespace {
 
 bool same(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Whether a header may name the file's units ("Units: in/sec, lbs").
+bool mayNameUnits(std::string_view bytes) {
+    for (std::size_t i = 0; i + 5 <= bytes.size(); ++i) {
+        bool match = true;
+        for (std::size_t k = 0; k < 5 && match; ++k) {
+            match = (bytes[i + k] | 0x20) == "units"[k];
+        }
+        if (match) return true;
+    }
+    return false;
+}
+
+bool tooLargeForUnits(const std::string& message) {
+    return message.find("too large for the units selected") != std::string::npos;
 }
 
 }  // namespace
@@ -31,6 +49,10 @@ int dynoReader(const std::uint8_t* data, std::size_t size) {
     } catch (const Error& e) {
         usError = e.what();
     }
+    const bool named = mayNameUnits(bytes);
+    if (named && siError != usError && (tooLargeForUnits(siError) || tooLargeForUnits(usError))) {
+        return 0;  // a converted value overflows in one unit system only
+    }
     check(siError == usError, "the units do not decide whether a file is taken");
     if (!siError.empty()) {
         check(siError.find("'fuzz.txt'") != std::string::npos, "the message names the file");
@@ -44,6 +66,10 @@ int dynoReader(const std::uint8_t* data, std::size_t size) {
           "four equally long columns");
     check(us.Cvel[0] == 0 && !std::signbit(us.Cvel[0]) && us.Cforce[0] == 0 && us.Rvel[0] == 0,
           "the data begin at the zero row");
+    check(si.Cvel.size() == n && si.Cforce.size() == n && si.Rvel.size() == n &&
+              si.Rforce.size() == n,
+          "both unit systems read the same rows");
+    if (named) return 0;
     for (std::size_t i = 0; i < n; ++i) {
         check(same(si.Cvel[i], us.Cvel[i] / 1000) && same(si.Rvel[i], us.Rvel[i] / 1000),
               "mm/s are a thousandth of the same numbers taken as they stand");

@@ -29,10 +29,10 @@ void roehrig(core::App& app) {
     const auto file = chooseFileToOpen(app, "*.txt", "Select a Damper File...");
     if (!file) return;
     core::State& s = app.state;
-    // mm/s unless the US units are selected (siunits 0): the file is taken in the
-    // units of the current selection.
-    const bool mmPerSecond = !(s.siunits && *s.siunits == 0);
-    DynoCurve curve = readRoehrigFile(*file, mmPerSecond);
+    // Read into the units selected (SI unless siunits is 0): from those the file's "Units:"
+    // line names, else from mm/s and N (SI) or inches/s and lbs (US).
+    const bool si = !(s.siunits && *s.siunits == 0);
+    DynoCurve curve = readRoehrigFile(*file, si);
     plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
 
     s.Cvel = std::move(curve.Cvel);

@@ -1,6 +1,9 @@
 // Find valving from the chart's right-button menu: search, then the results window.
 #include "find/findvalving.h"
 
+#include <cctype>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/controls.h"
@@ -42,6 +45,11 @@ class BusyPointer {
     std::vector<int> shown_;
 };
 
+std::string lowerFirst(std::string s) {
+    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
 // Draws a branch of the target dashed over the chart, as the import and the dynamometer
 // import draw it.
 void drawTarget(core::App& app, const Target& target, const char* spec) {
@@ -70,11 +78,24 @@ void findValving(core::App& app, const Target& target, const char* holdTag, cons
     model::SearchResult result;
     {
         BusyPointer busy(app);
+        // Progress with a Cancel button while it runs; a cancelled search shows nothing.
+        std::unique_ptr<graphics::Progress> progress =
+            app.services ? app.services->startProgress("Searching the valving data set for " +
+                                                       lowerFirst(target.name) + "\u2026")
+                         : nullptr;
+        if (progress) {
+            settings.progress = [&progress](std::size_t done, std::size_t total) {
+                return progress->update(done, total);
+            };
+        }
         try {
             result = runSearch(app, lists, target, settings);
+        } catch (const model::SearchCancelled&) {
+            return;
         } catch (const Error& e) {
             throw Error(target.name + " cannot be matched: " + e.what());
         }
+        settings.progress = nullptr;
     }
 
     core::App* a = &app;

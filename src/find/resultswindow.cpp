@@ -22,7 +22,7 @@ using graphics::Font;
 using graphics::Rect;
 
 constexpr int kRows = 10;
-constexpr double kWidth = 600, kHeight = 560;
+constexpr double kWidth = 600, kBaseHeight = 560;
 
 const Font kRowFont{"courier", 9};
 
@@ -108,11 +108,16 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
     closeEarlierResults(app);
     const bool si = settings.geometry.si;
 
+    // A thinned target adds a line under the settings, and the window grows to hold it.
+    const std::string thinned = thinningNote(result);
+    constexpr double kNoteHeight = 30;
+    const double height = thinned.empty() ? kBaseHeight : kBaseHeight + kNoteHeight;
+
     graphics::Figure& f = g.newFigure();
     const int n = f.number;
     f.name = "Find valving";
     f.numberTitle = false;
-    f.position = {760, 120, kWidth, kHeight};
+    f.position = {760, 120, kWidth, height};
     f.units = graphics::Units::Pixels;
     f.resizable = false;
     f.color = windows::kWindowBeige;
@@ -121,7 +126,7 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
     std::string lowerName = target.name;
     if (!lowerName.empty()) lowerName[0] = static_cast<char>(std::tolower(lowerName[0]));
-    add(label("Find valving for " + lowerName, {12, kHeight - 32, kWidth - 24, 22},
+    add(label("Find valving for " + lowerName, {12, height - 32, kWidth - 24, 22},
               {"arial", 10, "demi", "italic"}));
     const model::SearchGeometry& geo = settings.geometry;
     const std::string info = "Best " + std::to_string(settings.top) + " of each branch over " +
@@ -132,7 +137,16 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
                              text::numberToText(geo.externalshaft) + " mm, motion ratio " +
                              text::numberToText(geo.motionratio) +
                              ". Choose a row to set its pop-ups in the main window.";
-    add(label(info, {12, kHeight - 68, kWidth - 24, 34}, {"arial", 8}));
+    add(label(info, {12, height - 68, kWidth - 24, 34}, {"arial", 8}));
+    double top = height - 92;
+    if (!thinned.empty()) {
+        Control note =
+            label(thinned, {12, height - 68 - kNoteHeight, kWidth - 24, kNoteHeight - 2},
+                  {"arial", 8});
+        note.tag = "thinning";
+        add(std::move(note));
+        top -= kNoteHeight;
+    }
 
     auto rows = std::make_shared<std::vector<BranchRows>>(std::vector<BranchRows>{
         {"compression", "CompressionValve", "LSC", "HSC", result.compression.matches},
@@ -145,7 +159,6 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
 
     graphics::Graphics* gp = &g;
     core::App* ap = &app;
-    double top = kHeight - 92;
     for (std::size_t b = 0; b < rows->size(); ++b) {
         const BranchRows& branch = (*rows)[b];
         const model::BranchResult& br = b == 0 ? result.compression : result.rebound;

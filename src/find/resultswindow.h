@@ -11,7 +11,8 @@
 namespace kelmodex::find {
 
 // Tag of the results window, and of its controls: radio buttons "compressionChoice1" ...,
-// row texts "compressionRow1" ..., the same with "rebound", the button "plotchosen".
+// row texts "compressionRow1" ..., the same with "rebound", the button "plotchosen", and the
+// text "thinning" when the search thinned the target (find::thinningNote).
 inline constexpr const char* kResultsTag = "FindValving";
 
 // Opens the results window (replacing one left open by an earlier search) and returns its

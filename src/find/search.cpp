@@ -64,6 +64,21 @@ const graphics::Control* controlIn(const graphics::Graphics& g, int figure,
     return nullptr;
 }
 
+std::string thinningNote(const model::SearchResult& result) {
+    std::string parts;
+    const std::pair<const char*, const model::BranchResult*> branches[] = {
+        {"compression", &result.compression}, {"rebound", &result.rebound}};
+    for (const auto& [name, r] : branches) {
+        if (r->inRange <= r->samples) continue;
+        if (!parts.empty()) parts += ", ";
+        parts += std::string(name) + " from " + std::to_string(r->inRange) + " to " +
+                 std::to_string(r->samples) + " samples";
+    }
+    if (parts.empty()) return {};
+    return "Target thinned for the search, keeping samples at even steps in velocity order: " +
+           parts + ".";
+}
+
 SetupLists setupLists(const graphics::Graphics& g) {
     SetupLists l;
     l.compressionValves = valveChoices(popup(g, "CompressionValve"));

@@ -2,6 +2,7 @@
 // the geometry typed there, the valving data set and the bleed data file.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/app.h"
@@ -31,9 +32,16 @@ VelocityRange chartVelocityRange(const graphics::Graphics& g);
 
 // Searches both branches for target with the data set of the state and the bleed data file of
 // the working directory (read as the next Plot reads it; no global changes). Throws
-// kelmodex::Error with the search's refusal.
+// kelmodex::Error with the search's refusal; model::SearchCancelled passes through when
+// settings.progress cancels it.
 model::SearchResult runSearch(const core::App& app, const SetupLists& lists, const Target& target,
                               const model::SearchSettings& settings);
+
+// What a search did to a target with more samples in the range than it compares, for the
+// results window and the command-line tool; empty when no branch was thinned:
+// "Target thinned for the search, keeping samples at even steps in velocity order:
+// compression from 1000000 to 2000 samples, rebound from 1000000 to 2000 samples."
+std::string thinningNote(const model::SearchResult& result);
 
 // The control tagged tag in figure n (nullptr when none), found without selecting the figure.
 graphics::Control* controlIn(graphics::Graphics& g, int figure, const std::string& tag);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "files/curvetext.h"
+#include "files/textfile.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 
@@ -37,6 +39,14 @@ Target threeColumns(std::size_t rows, std::size_t cols, const At& at, const std:
                 throw Error(what + " holds " + text::numberToText(at(r, c)) + " in row " +
                             std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
                             "; every velocity and force must be a finite number.");
+            }
+            if (c > 0 && std::fabs(at(r, c)) > model::kLargestTargetForce) {
+                throw Error(what + " holds the force " + text::numberToText(at(r, c)) +
+                            " in row " + std::to_string(r + 1) + ", column " +
+                            std::to_string(c + 1) +
+                            ", too large to compare: the error sums would overflow. Forces "
+                            "must lie within " +
+                            text::numberToText(model::kLargestTargetForce) + ".");
             }
         }
         t.compression.velocity.push_back(at(r, 0));
@@ -113,9 +123,10 @@ Target dynoTarget(const core::State& s) {
 }
 
 Target fileTarget(std::string_view content, const std::string& file) {
+    const std::string what = "The curve file '" + file + "'";
+    files::refuseDecimalCommas(content, what);
     text::MatrixProblem problem;
     const text::Matrix m = text::readMatrix(content, &problem);
-    const std::string what = "The curve file '" + file + "'";
     switch (problem.kind) {
         case text::MatrixProblem::None:
             break;
@@ -125,7 +136,8 @@ Target fileTarget(std::string_view content, const std::string& file) {
                         "force and rebound force.");
         case text::MatrixProblem::NotANumber:
             throw Error(what + " is not a numeric matrix: line " + std::to_string(problem.line) +
-                        " holds \"" + problem.token + "\", which is not a number.");
+                        " holds \"" + files::printable(problem.token) +
+                        "\", which is not a number.");
         case text::MatrixProblem::RowLength:
             throw Error(what + " is not a numeric matrix: line " + std::to_string(problem.line) +
                         " holds " + std::to_string(problem.found) + " numbers, the first row " +

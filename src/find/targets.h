@@ -23,7 +23,8 @@ bool dynoLoaded(const core::State& state);
 
 // Column 1 velocity, column 2 compression force, column 3 rebound force (further columns are
 // ignored, as the import ignores them). Throws kelmodex::Error saying what is wrong: fewer
-// than three columns, no rows, a value that is not a finite number.
+// than three columns, no rows, a value that is not a finite number, a force beyond
+// model::kLargestTargetForce (naming its row and column).
 Target importTarget(const core::NumberMatrix& import);
 
 // The text export of the dynamometer (Cvel, Cforce, Rvel, Rforce) when there is one, else the
@@ -31,7 +32,8 @@ Target importTarget(const core::NumberMatrix& import);
 // samples above zero force are compression, those below rebound).
 Target dynoTarget(const core::State& state);
 
-// The text of a curve file in the import format, read as the import reads it; what stands
+// The text of a curve file in the import format, read as the import reads it (a file written
+// with decimal commas is refused, and a token in a message is shown printable); what stands
 // for the file in messages.
 Target fileTarget(std::string_view text, const std::string& file);
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -111,9 +113,10 @@ void checkRange(double from, double to, bool si) {
 }
 
 // The target's samples inside the range, by ascending velocity (stable: equal velocities keep
-// their order, so the sum runs the same way every time).
+// their order, so the sum runs the same way every time), thinned to kMaxTargetSamples.
 struct Samples {
     std::vector<double> velocity, force;
+    std::size_t inRange = 0;  // before thinning
 };
 
 Samples samplesInRange(const BranchQuery& q, const SearchSettings& s) {
@@ -131,10 +134,22 @@ Samples samplesInRange(const BranchQuery& q, const SearchSettings& s) {
                 " target is not a finite number (velocity " + number(t.velocity[i]) + ", force " +
                 number(t.force[i]) + ").");
         }
+        if (std::fabs(t.force[i]) > kLargestTargetForce) {
+            throw std::invalid_argument(
+                std::string("Sample ") + std::to_string(i + 1) + " of the " + branchName(q.kind) +
+                " target has a force of " + number(t.force[i]) +
+                ", too large to compare: target forces must lie within " +
+                number(kLargestTargetForce) + " " + (si ? "N" : "lbs") +
+                " for the error sums to stay finite.");
+        }
     }
     std::vector<std::size_t> order;
+    bool sorted = true;
     for (std::size_t i = 0; i < t.velocity.size(); ++i) {
-        if (t.velocity[i] >= s.from && t.velocity[i] <= s.to) order.push_back(i);
+        if (t.velocity[i] >= s.from && t.velocity[i] <= s.to) {
+            if (!order.empty() && t.velocity[i] < t.velocity[order.back()]) sorted = false;
+            order.push_back(i);
+        }
     }
     if (order.empty()) {
         const std::string range =
@@ -145,12 +160,22 @@ Samples samplesInRange(const BranchQuery& q, const SearchSettings& s) {
                                     " target has no sample in the velocity range " + range +
                                     "; widen the range or choose another curve.");
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return t.velocity[a] < t.velocity[b]; });
+    if (!sorted) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return t.velocity[a] < t.velocity[b];
+        });
+    }
     Samples out;
-    for (std::size_t i : order) {
-        out.velocity.push_back(t.velocity[i]);
-        out.force.push_back(t.force[i]);
+    out.inRange = order.size();
+    const std::size_t n = order.size();
+    const std::size_t kept = std::min(n, kMaxTargetSamples);
+    out.velocity.reserve(kept);
+    out.force.reserve(kept);
+    for (std::size_t j = 0; j < kept; ++j) {
+        // Even thinning: position floor(j (n - 1) / (kept - 1)), every position when n == kept.
+        const std::size_t at = n == kept ? j : j * (n - 1) / (kept - 1);
+        out.velocity.push_back(t.velocity[order[at]]);
+        out.force.push_back(t.force[order[at]]);
     }
     return out;
 }
@@ -411,8 +436,16 @@ void resampleBleeds(const BranchWork& any, std::size_t gridSize,
     for (std::size_t i = 0; i < b.resampled.size(); ++i) b.rises[i] = nonDecreasing(b.resampled[i]);
 }
 
+// What the workers of one search share to report progress and to stop early.
+struct SearchControl {
+    std::atomic<bool> stop{false};      // a failure or a cancel: leave before the next set-up
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> done{0};   // set-ups searched
+};
+
 void searchMembers(const BranchWork& work, std::size_t branch,
-                   const std::vector<BranchWork::Member>& members, WorkerState& ws) {
+                   const std::vector<BranchWork::Member>& members, WorkerState& ws,
+                   SearchControl& control) {
     const BranchQuery& q = *work.query;
     const GridBleeds& gb = ws.bleeds;
     const std::size_t gridSize = gb.grid.size();
@@ -432,6 +465,8 @@ void searchMembers(const BranchWork& work, std::size_t branch,
     std::vector<double>& shim = ws.shim;
     std::vector<std::size_t>& falls = ws.falls;
     for (const BranchWork::Member& member : members) {
+        if (control.stop.load(std::memory_order_relaxed)) return;
+        control.done.fetch_add(lowCount, std::memory_order_relaxed);
         const std::size_t v = work.valves[member.valve].record - 1;
         const std::size_t k = work.highSpeed[member.highSpeed].record - 1;
         try {
@@ -449,6 +484,7 @@ void searchMembers(const BranchWork& work, std::size_t branch,
         }
         for (std::size_t j = 0; j < lowCount; ++j) {
             if (bleeds[j]->size() != gridSize) continue;
+            if (control.stop.load(std::memory_order_relaxed)) return;
             ++ws.candidates[branch];
             const double* bl = bleeds[j]->data();
             const CurveView c{shim.data(), bl,        work.displayForce.data(),
@@ -550,6 +586,7 @@ BranchResult collect(const BranchWork& work, const std::vector<WorkerState>& sta
                      std::size_t branch, std::size_t top) {
     BranchResult r;
     r.samples = work.samples.velocity.size();
+    r.inRange = work.samples.inRange;
     r.fastestSample = work.samples.velocity.back();
     Leaders all(top);
     for (const WorkerState& ws : states) {
@@ -590,17 +627,24 @@ std::vector<BranchResult> run(const std::vector<const BranchQuery*>& queries,
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const Task& a, const Task& b) { return a.cost > b.cost; });
 
+    std::size_t total = 0;
+    for (const BranchWork& w : works) {
+        for (const auto& [size, members] : w.groups) total += members.size() * w.lowSpeed.size();
+    }
+
     unsigned threads = s.threads ? s.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(
         std::min<std::size_t>(threads, std::max<std::size_t>(1, tasks.size())));
     std::vector<WorkerState> states(threads, WorkerState(works.size(), s.top));
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
+    SearchControl control;
     std::exception_ptr failure;
-    std::mutex failureLock;
+    std::mutex lock;
+    std::condition_variable finished;
+    unsigned running = threads;
     auto worker = [&](unsigned id) {
         try {
-            for (std::size_t t = next++; t < tasks.size() && !failed; t = next++) {
+            for (std::size_t t = next++; t < tasks.size() && !control.stop; t = next++) {
                 const Task& task = tasks[t];
                 std::vector<std::size_t> records = {
                     static_cast<std::size_t>(kReferenceBleedRecord)};
@@ -611,20 +655,52 @@ std::vector<BranchResult> run(const std::vector<const BranchQuery*>& queries,
                 records.erase(std::unique(records.begin(), records.end()), records.end());
                 resampleBleeds(works[0], task.gridSize, records, states[id]);
                 for (const auto& [b, members] : task.members) {
-                    searchMembers(works[b], b, *members, states[id]);
+                    searchMembers(works[b], b, *members, states[id], control);
                 }
             }
         } catch (...) {
-            std::lock_guard<std::mutex> lock(failureLock);
+            std::lock_guard<std::mutex> guard(lock);
             if (!failure) failure = std::current_exception();
-            failed = true;
+            control.stop = true;
         }
+        std::lock_guard<std::mutex> guard(lock);
+        --running;
+        finished.notify_all();
     };
     std::vector<std::thread> pool;
-    for (unsigned id = 1; id < threads; ++id) pool.emplace_back(worker, id);
-    worker(0);
+    if (!s.progress) {
+        for (unsigned id = 1; id < threads; ++id) pool.emplace_back(worker, id);
+        worker(0);
+    } else {
+        // Every worker on a thread of its own; this thread reports progress until they end.
+        if (!s.progress(0, total)) throw SearchCancelled(0, total);
+        for (unsigned id = 0; id < threads; ++id) pool.emplace_back(worker, id);
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                finished.wait_for(guard, std::chrono::milliseconds(50),
+                                  [&] { return running == 0; });
+                if (running == 0 || control.stop) break;
+            }
+            bool goOn = true;
+            try {
+                goOn = s.progress(std::min(control.done.load(), total), total);
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!failure) failure = std::current_exception();
+                control.stop = true;
+                break;
+            }
+            if (!goOn) {
+                control.cancelled = true;
+                control.stop = true;
+                break;
+            }
+        }
+    }
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
+    if (control.cancelled) throw SearchCancelled(std::min(control.done.load(), total), total);
 
     std::vector<BranchResult> results;
     for (std::size_t b = 0; b < works.size(); ++b) {

@@ -64,7 +64,7 @@ class FilesCli : public ::testing::Test {
 };
 
 const std::string kExport =
-    "Roehrig EMA export\nShock: front left\nunits: mm/s, N\n"
+    "Roehrig EMA export\nShock: front left\nTest: sweep\n"
     "0, 0, 0, 0\n-100, 250, 100, -300\n-200, 480, 200, -560\n";
 
 TEST_F(FilesCli, DynoPrintsWhatRoehrigDrawsInEitherUnitSystem) {

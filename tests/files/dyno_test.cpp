@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Three header lines, then the zero row and two data rows.
 const std::string kExport =
-    "Roehrig EMA export\r\nShock: front left, 10 clicks\r\nunits: mm/s, N\r\n"
+    "Roehrig EMA export\r\nShock: front left, 10 clicks\r\nTest: sweep\r\n"
     "0, 0, 0, 0\r\n-100, 250, 100, -300\r\n-200, 480, 200, -560\r\n";
 
 TEST(RoehrigText, ReadsTheDataFromTheZeroRowInEitherUnitSystem) {
@@ -37,11 +37,11 @@ TEST(RoehrigText, ReadsTheDataFromTheZeroRowInEitherUnitSystem) {
 
 TEST(RoehrigText, AHeaderHoldingTheZeroRowMakesTheDataBeginThere) {
     const files::DynoCurve c =
-        files::readRoehrigText("note 0, 0, 0, 0\n-50, 10, 50, -10\n", false, "f.txt");
+        files::readRoehrigText("note\n  0, 0, 0, 0\n-50, 10, 50, -10\n", false, "f.txt");
     EXPECT_EQ(c.Cvel, (core::Row{0, 50}));
     // Anything between the zero row and the end must be numbers.
     const std::string message = errorOf(
-        [] { files::readRoehrigText("note 0, 0, 0, 0 see below\n1, 2, 3, 4\n", false, "f.txt"); });
+        [] { files::readRoehrigText("0, 0, 0, 0 see below\n1, 2, 3, 4\n", false, "f.txt"); });
     EXPECT_NE(message.find("line 1 holds \"see\""), std::string::npos) << message;
 }
 

@@ -78,8 +78,13 @@ std::vector<Command> filesCommands() {
     return {{"dyno", dynoCommand,
              R"(dyno        Reads a Roehrig dynamometer text export as the Roehrig button does.
   FILE               the text export; its data begin at the first "0, 0, 0, 0"
-  --units si|us      si: the file in mm/s and N, printed in m/s and N;
-                     us: the file in inches/s and lbs, printed as they stand
+                     that starts a line (blanks before it allowed)
+  --units si|us      si: printed in m/s and N; us: printed in inches/s and lbs.
+                     A header line "Units: <velocity>, <force>" (in/sec, in/s,
+                     m/s, mm/s; lbs, lbf, N, kgf) gives the file's units, which
+                     are converted (1 inch = 0.0254 m, 1 lbf = 4.4482216152605 N).
+                     Without it: si reads the file in mm/s and N, us in
+                     inches/s and lbs, as they stand.
             Prints "# compression", one line "velocity<TAB>force" per row
             (17 significant digits), then "# rebound" and its rows.
 

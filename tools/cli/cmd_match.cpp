@@ -68,6 +68,10 @@ int matchCommand(const std::vector<std::string>& args) {
     Session session(dir, us);
     const find::SetupLists lists = find::setupLists(session.app.gfx);
     const model::SearchResult result = find::runSearch(session.app, lists, target, settings);
+    // The note goes to stderr: stdout holds only the result lines.
+    if (const std::string note = find::thinningNote(result); !note.empty()) {
+        std::fprintf(stderr, "kelmodex-cli: %s\n", note.c_str());
+    }
     printMatches("compression", result.compression);
     printMatches("rebound", result.rebound);
     return 0;
@@ -94,6 +98,9 @@ std::vector<Command> matchCommands() {
   --from V --to V     the velocity range compared, both ends included (default:
                       every sample at 0 or above)
   --top N             results per branch (default 10)
+  A branch with more than 2000 samples in the range is thinned evenly: of its n
+  samples ordered by velocity, those at positions floor(j (n-1) / 1999),
+  j = 0 ... 1999, are compared; a line on stderr says so.
   Prints one line per result, best first, compression then rebound:
   "branch<TAB>rank<TAB>valve<TAB>LS item<TAB>HS item<TAB>rms<TAB>max" (errors in
   N or lbs, %.17g); equal errors are ranked by the lowest valve, HS and LS record.

@@ -3,6 +3,9 @@
 // them; tests script them.
 #pragma once
 
+#include <cstddef>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,21 @@ struct ImageChoice {
     std::string file;
     std::string format;
     int width = 0, height = 0;
+};
+
+// The progress of a long task, shown with a Cancel button while the object lives.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Shows that done of total steps are finished and lets the windows answer (repaint, the
+    // Cancel button); false once the user asked to cancel.
+    virtual bool update(std::size_t done, std::size_t total) = 0;
+};
+
+// A progress that shows nothing and never cancels.
+class NoProgress : public Progress {
+public:
+    bool update(std::size_t, std::size_t) override { return true; }
 };
 
 class Services {
@@ -51,6 +69,13 @@ public:
     virtual void drawNow() = 0;
     // Shows a failed action's message without blocking the program.
     virtual void showError(const std::string& message) = 0;
+    // Starts showing the progress of a task that may take long, labelled label, with a
+    // Cancel button; it closes when the object returned is destroyed. The default shows
+    // nothing and never cancels.
+    virtual std::unique_ptr<Progress> startProgress(const std::string& label) {
+        (void)label;
+        return std::make_unique<NoProgress>();
+    }
 };
 
 // Services for tests and the command-line tool: dialogs answer what was
@@ -69,6 +94,12 @@ public:
     double waited = 0;
     std::string lastError;
     int errors = 0;
+    // Progress: how many were started, the last label, every update seen, and after how many
+    // updates of one progress the user presses Cancel (never by default).
+    int progressStarted = 0;
+    std::string lastProgressLabel;
+    std::vector<std::pair<std::size_t, std::size_t>> progressUpdates;
+    std::size_t cancelAfterUpdates = std::numeric_limits<std::size_t>::max();
 
     FileChoice openFile(const std::string& pattern, const std::string& title) override {
         lastOpenPattern = pattern;
@@ -102,6 +133,25 @@ public:
         lastError = message;
         ++errors;
     }
+    std::unique_ptr<Progress> startProgress(const std::string& label) override {
+        ++progressStarted;
+        lastProgressLabel = label;
+        return std::make_unique<Scripted>(*this);
+    }
+
+private:
+    class Scripted : public Progress {
+    public:
+        explicit Scripted(ScriptedServices& s) : s_(s) {}
+        bool update(std::size_t done, std::size_t total) override {
+            s_.progressUpdates.emplace_back(done, total);
+            return ++seen_ <= s_.cancelAfterUpdates;
+        }
+
+    private:
+        ScriptedServices& s_;
+        std::size_t seen_ = 0;
+    };
 };
 
 }  // namespace kelmodex::graphics

@@ -1,11 +1,14 @@
 // File dialogs, the error message box and waiting.
 #include "platform/qt/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -59,6 +62,48 @@ QWidget* showErrorBox(const std::string& message, QWidget* parent) {
     box->raise();
     box->activateWindow();
     return box;
+}
+
+namespace {
+
+class DialogProgress : public graphics::Progress {
+  public:
+    DialogProgress(const std::string& label, QWidget* parent)
+        : dialog_(new QProgressDialog(QString::fromStdString(label), "Cancel", 0, kSteps, parent)) {
+        dialog_->setWindowTitle("kelmodex");
+        dialog_->setWindowModality(Qt::ApplicationModal);
+        dialog_->setMinimumDuration(400);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->setValue(0);
+    }
+    ~DialogProgress() override {
+        if (dialog_) {
+            dialog_->close();
+            delete dialog_.data();
+        }
+    }
+    DialogProgress(const DialogProgress&) = delete;
+    DialogProgress& operator=(const DialogProgress&) = delete;
+
+    bool update(std::size_t done, std::size_t total) override {
+        if (!dialog_) return false;
+        const double share = total ? static_cast<double>(done) / static_cast<double>(total) : 0;
+        const int value = static_cast<int>(std::clamp(share, 0.0, 1.0) * kSteps);
+        if (value != dialog_->value()) dialog_->setValue(value);
+        QCoreApplication::processEvents();
+        return dialog_ && !dialog_->wasCanceled();
+    }
+
+  private:
+    static constexpr int kSteps = 1000;
+    QPointer<QProgressDialog> dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<graphics::Progress> showProgressDialog(const std::string& label, QWidget* parent) {
+    return std::make_unique<DialogProgress>(label, parent);
 }
 
 void waitProcessingEvents(double seconds) {

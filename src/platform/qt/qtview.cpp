@@ -113,13 +113,20 @@ class QtServices : public graphics::Services {
     }
     // The figure whose widget started the running action (0: unknown).
     int origin = 0;
+    std::unique_ptr<graphics::Progress> startProgress(const std::string& label) override {
+        view_.sync();
+        return showProgressDialog(label, activeWindow());
+    }
     // How many errors were shown so far; an action that raised the count failed.
     int errorsShown() const { return errorsShown_; }
 
   private:
+    // Dialogs open over the window whose widget started the action, else the current one.
     QWidget* activeWindow() const {
-        const int n = model_.currentFigureNumber();
-        return n != 0 ? windowOf_(n) : nullptr;
+        for (int n : {origin, model_.currentFigureNumber()}) {
+            if (n != 0 && model_.isOpen(n) && windowOf_(n)) return windowOf_(n);
+        }
+        return nullptr;
     }
 
     QtView& view_;
