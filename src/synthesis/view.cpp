@@ -179,12 +179,10 @@ BleedData checkBleedData(core::App& app) {
     }
     files::LoadContext context;
     context.current = &s;
-    // The file brings the bleed family: the records that the low-speed menus and their scans
-    // reach are checked. The reference curves passed at start-up or at Load; synthesizing every
-    // curve of the data set again would hold up the first Plot for seconds.
-    const model::ItemLists popups = files::mainWindowItemLists(app.gfx);
-    context.popups.lsc = popups.lsc;
-    context.popups.lsr = popups.lsr;
+    // The file brings the bleed family. Checked against no pop-up list, the valving check
+    // reaches the reference bleed record only: a selected record without data is refused by
+    // the computation with the pop-up's name, and synthesizing every curve of the data set
+    // again would hold up the first Plot for seconds.
     context.bleedData = [c = b.content] { return c->tables(); };
     b.checked = files::checkDataFileGlobals(
         datafile::NamedValues(content.variables.begin(), content.variables.end()), context,
