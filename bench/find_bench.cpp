@@ -10,6 +10,7 @@
 #include "core/kelmodex_processor.h"
 #include "find/search.h"
 #include "find/targets.h"
+#include "synthesis/plotmemory.h"
 #include "synthesis/view.h"
 
 namespace {
@@ -27,6 +28,11 @@ struct Session {
     kelmodex::graphics::ScriptedServices services;
     App app;
 };
+
+// Forgets the resampled curves of earlier Plots, keeping the bleed data file as read.
+void forgetResampling(Session& s) {
+    kelmodex::synthesis::plotMemoryOf(s.app).resampling().clear();
+}
 
 // A measured-looking target: 40 samples of each branch of a plotted set-up (valve L55, LSC 12,
 // HSC 27 / valve D35, LSR 30, HSR 9, SI units) with +-3 % deterministic noise on every force.
@@ -91,11 +97,49 @@ BENCHMARK(BM_PlotComputationStartupSetup)->Unit(benchmark::kMicrosecond);
 void BM_PlotComputationStartupSetupCold(benchmark::State& state) {
     Session s;
     for (auto _ : state) {
-        kelmodex::synthesis::clearPlotMemory();
+        kelmodex::synthesis::clearPlotMemory(s.app);
         const kelmodex::core::OverlayRecord r = kelmodex::synthesis::computeOverlay(s.app);
         benchmark::DoNotOptimize(r.compression_velocity.data());
     }
 }
 BENCHMARK(BM_PlotComputationStartupSetupCold)->Unit(benchmark::kMicrosecond);
+
+// One Plot computation of a set-up the run has not computed before, as a user who tries
+// valving meets it: every iteration takes the next valve, high-speed and low-speed records of
+// both branches, cycling through the data set with steps that share no factor with the list
+// lengths. Only the bleed data file's reading is remembered.
+void BM_PlotComputationNewSetup(benchmark::State& state) {
+    Session s;
+    auto items = [&s](const char* tag) {
+        return kelmodex::find::controlIn(s.app.gfx, 1, tag)->items.size();
+    };
+    struct Cycle {
+        const char* tag;
+        std::size_t count, step, at;
+    };
+    Cycle cycles[] = {{"CompressionValve", items("CompressionValve"), 1, 0},
+                      {"HSC", items("HSC"), 7, 3},
+                      {"LSC", items("LSC"), 5, 1},
+                      {"ReboundValve", items("ReboundValve"), 1, 2},
+                      {"HSR", items("HSR"), 11, 5},
+                      {"LSR", items("LSR"), 3, 4}};
+    kelmodex::synthesis::computeOverlay(s.app);  // the bleed data file, read once
+    std::size_t points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Cycle& c : cycles) {
+            c.at = (c.at + c.step) % c.count;
+            s.choose(c.tag, double(c.at + 1));
+        }
+        forgetResampling(s);
+        state.ResumeTiming();
+        const kelmodex::core::OverlayRecord r = kelmodex::synthesis::computeOverlay(s.app);
+        points += r.cmpforce.size() + r.rebforce.size();
+        benchmark::DoNotOptimize(r.compression_velocity.data());
+    }
+    state.counters["grid_points"] =
+        benchmark::Counter(double(points), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlotComputationNewSetup)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

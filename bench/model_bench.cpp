@@ -59,9 +59,13 @@ void BM_SplineTenThousand(benchmark::State& state) {
         x.push_back(i * 0.01);
         y.push_back(std::sqrt(x.back()));
     }
+    // The spline and the output are held across iterations, as a caller that fits again and
+    // again holds them: the work is the fit and the evaluation, not the allocator's.
+    kelmodex::model::Spline s;
+    std::vector<double> out;
     for (auto _ : state) {
-        const kelmodex::model::Spline s(y, x);
-        std::vector<double> out = s(x);
+        s.fit(y, x);
+        s.evaluate(x, out);
         benchmark::DoNotOptimize(out.data());
     }
 }

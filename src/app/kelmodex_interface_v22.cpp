@@ -7,16 +7,17 @@
 #include "balance/rht.h"
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
+#include "files/loadedglobals.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/graphics/bitmap.h"
+#include "synthesis/plotmemory.h"
 #include "windows/mainwindow.h"
 #include "windows/plotfigure.h"
 
 namespace kelmodex::app {
 
 using core::App;
-using core::assignGlobal;
 using core::dataDirectoryText;
 using core::NumberMatrix;
 using core::Row;
@@ -116,19 +117,26 @@ int kelmodex_interface_v22(App& app) {
     requireStartupFiles(dir);
     const graphics::Image logo = graphics::readBitmap(dir / "logo_small.bmp");
 
-    // Both files are read whole before any global changes; the second wins.
+    // Both files are read whole and checked, as Load checks a file, before any global
+    // changes; the second wins. The valving data set is the program's own: its pop-up lists
+    // come from these same files, so there is nothing yet to check it against.
     windows::Resources resources;
-    std::vector<std::pair<std::string, std::map<std::string, datafile::Value>>> files;
+    files::LoadContext context;
+    context.current = &s;
+    context.checkValving = false;
+    std::vector<files::CheckedGlobals> checked;
     for (const char* name : {"kelmodex_matrix_2008_v22", "kelmodex_interface_v22"}) {
         const fs::path file = datafile::locateDataFile(dir / name);
-        files.emplace_back(file.string(), datafile::readVariables(file, startupLoadList()));
+        const auto vars = datafile::readVariables(file, startupLoadList());
+        checked.push_back(files::checkDataFileGlobals(
+            datafile::NamedValues(vars.begin(), vars.end()), context, file.string()));
     }
-    for (const auto& [file, vars] : files) {
-        for (const auto& [name, value] : vars) {
-            // mat0 .. mat20 are the main window's resources, the rest globals.
-            if (!assignGlobal(s, name, value, file)) resources[name] = value;
-        }
+    for (const files::CheckedGlobals& c : checked) {
+        files::takeCheckedGlobals(s, c);
+        // mat0 .. mat20 are the main window's resources, the rest globals.
+        for (const auto& [name, value] : c.others) resources[name] = value;
     }
+    if (!app.plotMemory) app.plotMemory = std::make_shared<synthesis::PlotMemory>();
 
     try {
         const int main = windows::buildMainWindow(

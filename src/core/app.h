@@ -5,12 +5,17 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/state.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/services.h"
+
+namespace kelmodex::synthesis {
+class PlotMemory;
+}
 
 namespace kelmodex::core {
 
@@ -44,6 +49,10 @@ struct App {
     // The folder the program works in; the process's current directory
     // unless the command-line tool or a test points it elsewhere.
     std::optional<std::filesystem::path> workingDirectoryOverride;
+    // What Plot and the valving search remember between actions (the bleed data file as read,
+    // recent resamplings, reusable buffers). Made by app/ at start-up, or by the first Plot of
+    // an App that a test or a benchmark builds; the hub only holds it.
+    std::shared_ptr<synthesis::PlotMemory> plotMemory;
 
     std::filesystem::path workingDirectory() const;
 };

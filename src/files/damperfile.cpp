@@ -234,15 +234,14 @@ CheckedLoad checkDamperLoad(const datafile::NamedValues& vars, const LoadContext
 
     // Every global of the file, converted into a copy of the state: the real
     // one changes only when the whole file has passed.
-    for (const auto& [name, value] : vars) {
-        if (core::assignGlobal(out.state, name, value, file)) out.globals.push_back(name);
-    }
+    const CheckedGlobals checked = checkDataFileGlobals(vars, context, file);
+    takeCheckedGlobals(out.state, checked);
+    for (const auto& taken : checked.globals) out.globals.push_back(taken.first);
     for (const auto& [name, value] : vars) {
         if (std::find(twelve.begin(), twelve.end(), name) != twelve.end()) {
             out.setupVariables.push_back(name);
         }
     }
-    checkLoadedGlobals(out.state, out.globals, context, file);
 
     if (out.setup) {
         // "load" leaves the two globals with the values it put into the controls.

@@ -47,6 +47,9 @@ struct LoadContext {
     const core::State* current = nullptr;
     model::ItemLists popups;
     std::function<std::pair<core::BleedTable, core::BleedTable>()> bleedData;
+    // Whether a valving data set the file brings is checked against the pop-up lists (start-up
+    // builds those lists from the files it checks, so it has none yet).
+    bool checkValving = true;
 };
 
 // A file that passed every check: the state after the load, the set-up to

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "files/bleedfile.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -240,20 +241,59 @@ void checkLoadedGlobals(const core::State& s, const std::vector<std::string>& ta
                        " in Speed_1.Force.Data; a recording has one force per velocity");
         }
     }
-    checkValving(s, taken, context, file);
+    if (context.checkValving) checkValving(s, taken, context, file);
+}
+
+CheckedGlobals checkDataFileGlobals(const datafile::NamedValues& vars, const LoadContext& context,
+                                    const std::string& file) {
+    CheckedGlobals out;
+    out.file = file;
+    // The values are converted into an empty state, which the rules then read; the partners
+    // they compare with (Cforce for Cvel, the rest of the valving data) come from the state in
+    // use. A copy of that whole state would cost more than the check.
+    core::State trial;
+    std::vector<std::string> taken;
+    for (const auto& [name, value] : vars) {
+        if (core::assignGlobal(trial, name, value, file)) {
+            out.globals.emplace_back(name, value);
+            taken.push_back(name);
+        } else {
+            out.others[name] = value;
+        }
+    }
+    if (taken.empty()) return out;
+    auto took = [&taken](const char* name) {
+        return std::find(taken.begin(), taken.end(), name) != taken.end();
+    };
+    const core::State& current = *context.current;
+    auto partner = [&](const char* name, auto member) {
+        if (!took(name)) trial.*member = current.*member;
+    };
+    partner("Cvel", &core::State::Cvel);
+    partner("Cforce", &core::State::Cforce);
+    partner("Rvel", &core::State::Rvel);
+    partner("Rforce", &core::State::Rforce);
+    const bool valving = std::any_of(taken.begin(), taken.end(),
+                                     [](const std::string& n) { return kValvingData.count(n); });
+    if (valving) {
+        partner("compvel", &core::State::compvel);
+        partner("compforce", &core::State::compforce);
+        partner("rebvel", &core::State::rebvel);
+        partner("rebforce", &core::State::rebforce);
+        partner("bleedvel", &core::State::bleedvel);
+        partner("bleedforce", &core::State::bleedforce);
+    }
+    checkLoadedGlobals(trial, taken, context, file);
+    if (took("counter")) out.counter = trial.counter;
+    return out;
+}
+
+void takeCheckedGlobals(core::State& s, const CheckedGlobals& checked) {
+    for (const auto& [name, value] : checked.globals) core::assignGlobal(s, name, value, checked.file);
 }
 
 std::pair<core::BleedTable, core::BleedTable> bleedDataOf(const core::App& app) {
-    const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
-    const auto vars = datafile::readVariables(file, {"bleedvel", "bleedforce"});
-    for (const char* needed : {"bleedvel", "bleedforce"}) {
-        if (!vars.count(needed)) {
-            throw Error("The bleed data file '" + file.string() + "' has no variable '" + needed +
-                        "'.");
-        }
-    }
-    return {core::toBleedTable(vars.at("bleedvel"), "bleedvel", file.string()),
-            core::toBleedTable(vars.at("bleedforce"), "bleedforce", file.string())};
+    return readBleedFile(bleedFilePath(app.workingDirectory())).tables();
 }
 
 }  // namespace kelmodex::files

@@ -139,6 +139,90 @@ void fitInterleaved(const double* const* X, const double* const* Y, std::size_t 
     }
 }
 
+// The same fit where no row exchange happens, which holds whenever no interval is longer than
+// the two before it (smooth data, every resampled curve): then the super-diagonal is the
+// interval before and no fill-in appears, so nothing but C is needed and the elimination
+// keeps its state in registers. Every value is computed by the same operations as in
+// fitInterleaved, so the bits are the same. Returns false, with C half written, as soon as a
+// lane would need an exchange.
+template <std::size_t G>
+bool fitWithoutExchange(const double* const* X, const double* const* Y, std::size_t n,
+                        double* const* C) {
+    // C[g][4 j .. 4 j + 3] = h, del, slope, pivot while solving.
+    double x31[G], xn[G], pivot[G], slope[G], upper[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        double* c = C[g];
+        const double* x = X[g];
+        const double* y = Y[g];
+        c[0] = x[1] - x[0];
+        c[1] = (y[1] - y[0]) / c[0];
+        c[4] = x[2] - x[1];
+        c[5] = (y[2] - y[1]) / c[4];
+        x31[g] = x[2] - x[0];
+        xn[g] = x[n - 1] - x[n - 3];
+        upper[g] = x31[g];
+        pivot[g] = c[4];
+        slope[g] = ((c[0] + 2.0 * x31[g]) * c[4] * c[1] + c[0] * c[0] * c[5]) / x31[g];
+        c[2] = slope[g];
+    }
+    for (std::size_t r = 1; r < n; ++r) {
+        const std::size_t i = r - 1;
+        for (std::size_t g = 0; g < G; ++g) {
+            double* c = C[g];
+            double lower, diagonal, rhs;
+            if (r + 1 < n) {
+                if (r >= 2) {
+                    c[4 * r] = X[g][r + 1] - X[g][r];
+                    c[4 * r + 1] = (Y[g][r + 1] - Y[g][r]) / c[4 * r];
+                }
+                const double hb = c[4 * (r - 1)], h = c[4 * r];
+                lower = h;
+                diagonal = 2.0 * (hb + h);
+                rhs = 3.0 * (h * c[4 * (r - 1) + 1] + hb * c[4 * r + 1]);
+            } else {
+                const double hl = c[4 * (n - 2)], hb = c[4 * (n - 3)];
+                lower = xn[g];
+                diagonal = hb;
+                rhs = (hl * hl * c[4 * (n - 3) + 1] + (2.0 * xn[g] + hl) * hb * c[4 * (n - 2) + 1]) /
+                      xn[g];
+            }
+            if (!(std::fabs(pivot[g]) >= std::fabs(lower))) return false;
+            c[4 * i + 3] = pivot[g];
+            const double fact = lower / pivot[g];
+            pivot[g] = diagonal - fact * upper[g];
+            slope[g] = rhs - fact * slope[g];
+            c[4 * r + 2] = slope[g];
+            upper[g] = r + 1 < n ? c[4 * (r - 1)] : 0.0;
+        }
+    }
+    // Back substitution, each piece converted as soon as its two slopes are known; the two
+    // divisions by the interval are independent and go to the divider side by side.
+    typedef double Pair __attribute__((vector_size(16)));
+    double next[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        next[g] = slope[g] / pivot[g];
+        C[g][4 * (n - 1) + 2] = next[g];
+    }
+    for (std::size_t j = n - 1; j-- > 0;) {
+        for (std::size_t g = 0; g < G; ++g) {
+            double* c = C[g];
+            // Row j's super-diagonal: the interval before it (x31 in the first row).
+            const double up = j == 0 ? x31[g] : c[4 * (j - 1)];
+            // (The fill-in term of fitInterleaved is zero here: subtracting it changes no bits.)
+            const double sj = (c[4 * j + 2] - up * next[g]) / c[4 * j + 3];
+            const double h = c[4 * j], del = c[4 * j + 1];
+            const Pair sides = Pair{del - sj, next[g] - del} / Pair{h, h};
+            const double left = sides[0], right = sides[1];
+            c[4 * j] = (right - left) / h;
+            c[4 * j + 1] = 2.0 * left - right;
+            c[4 * j + 2] = sj;
+            c[4 * j + 3] = Y[g][j];
+            next[g] = sj;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Spline::Spline(std::vector<double> sites, std::vector<double> values) {
@@ -151,14 +235,19 @@ Spline::Spline(std::vector<double> sites, std::vector<double> values) {
         throw std::invalid_argument("Spline needs at least 2 data sites, got " +
                                     std::to_string(sites.size()));
     }
-    for (double x : sites) {
-        if (std::isnan(x)) throw std::invalid_argument("Spline data site is not a number (NaN)");
-    }
-    sortSites(sites, values);
-    for (std::size_t i = 0; i + 1 < sites.size(); ++i) {
-        if (sites[i] == sites[i + 1]) {
-            throw std::invalid_argument("Spline data sites must be distinct, but the value " +
-                                        shortest(sites[i]) + " occurs more than once");
+    // Strictly ascending sites (the usual case) are sorted, distinct and numbers: one pass.
+    bool ascending = true;
+    for (std::size_t i = 0; i + 1 < sites.size(); ++i) ascending &= sites[i] < sites[i + 1];
+    if (!ascending) {
+        for (double x : sites) {
+            if (std::isnan(x)) throw std::invalid_argument("Spline data site is not a number (NaN)");
+        }
+        sortSites(sites, values);
+        for (std::size_t i = 0; i + 1 < sites.size(); ++i) {
+            if (sites[i] == sites[i + 1]) {
+                throw std::invalid_argument("Spline data sites must be distinct, but the value " +
+                                            shortest(sites[i]) + " occurs more than once");
+            }
         }
     }
 
@@ -182,14 +271,37 @@ Spline::Spline(std::vector<double> sites, std::vector<double> values) {
     }
 
     coefs_.resize(4 * n);
-    std::vector<double> band(2 * n);
     const double* xs[1] = {x.data()};
     const double* ys[1] = {y.data()};
     double* cs[1] = {coefs_.data()};
-    double* bs[1] = {band.data()};
-    fitInterleaved<1>(xs, ys, n, cs, bs);
+    if (!fitWithoutExchange<1>(xs, ys, n, cs)) {
+        std::vector<double> band(2 * n);
+        double* bs[1] = {band.data()};
+        fitInterleaved<1>(xs, ys, n, cs, bs);
+    }
     coefs_.resize(4 * (n - 1));
     breaks_ = std::move(sites);
+}
+
+void Spline::fit(const std::vector<double>& sites, const std::vector<double>& values) {
+    const std::size_t n = sites.size();
+    bool plain = n >= 4 && values.size() == n;
+    for (std::size_t i = 0; plain && i + 1 < n; ++i) plain = sites[i] < sites[i + 1];
+    if (!plain) {
+        *this = Spline(sites, values);  // the checks, messages and short cases
+        return;
+    }
+    breaks_.assign(sites.begin(), sites.end());
+    coefs_.resize(4 * n);
+    const double* xs[1] = {breaks_.data()};
+    const double* ys[1] = {values.data()};
+    double* cs[1] = {coefs_.data()};
+    if (!fitWithoutExchange<1>(xs, ys, n, cs)) {
+        std::vector<double> band(2 * n);
+        double* bs[1] = {band.data()};
+        fitInterleaved<1>(xs, ys, n, cs, bs);
+    }
+    coefs_.resize(4 * (n - 1));
 }
 
 void Spline::fitMany(std::vector<std::vector<double>>& sites,
@@ -237,7 +349,14 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
                 cs[g] = fit.coefs_.data();
                 bs[g] = batch.scratch.data() + g * 2 * n;
             }
-            fitInterleaved<G>(xs, ys, n, cs, bs);
+            if (!fitWithoutExchange<G>(xs, ys, n, cs)) {
+                // Each lane as a fit of its own would take it, so that the bits agree.
+                for (std::size_t g = 0; g < G; ++g) {
+                    if (!fitWithoutExchange<1>(xs + g, ys + g, n, cs + g)) {
+                        fitInterleaved<1>(xs + g, ys + g, n, cs + g, bs + g);
+                    }
+                }
+            }
             for (std::size_t g = 0; g < G; ++g) {
                 const std::size_t k = members[done + g];
                 Spline& fit = batch.fits[k];
@@ -261,16 +380,23 @@ std::size_t Spline::pieceOf(double x) const {
     return static_cast<std::size_t>(std::upper_bound(first, last, x) - first);
 }
 
-// From the piece of the previous point: a few linear steps forward (sorted, dense points),
-// otherwise a binary search.
+// From the piece of the previous point, for points at or after it: steps forward that double
+// (1, 2, 4, ...) until a break lies beyond x, then a binary search within the last step; so
+// sorted points cost the logarithm of the pieces between them. Earlier points: a binary search.
 std::size_t Spline::advance(std::size_t hint, double x) const {
-    const std::size_t pieces = breaks_.size() - 1;
     if (x < breaks_[hint]) return pieceOf(x);
-    for (int steps = 0; steps < 4; ++steps) {
-        if (hint + 1 >= pieces || x < breaks_[hint + 1]) return hint;
-        ++hint;
+    const std::size_t end = breaks_.size() - 1;  // the interior breaks are 1 .. end - 1
+    std::size_t lo = hint + 1, hi = hint + 1, step = 1;
+    while (hi < end && !(x < breaks_[hi])) {
+        lo = hi + 1;
+        hi += step;
+        step *= 2;
     }
-    return pieceOf(x);
+    if (hi > end) hi = end;
+    const auto first = breaks_.begin();
+    const auto at = std::upper_bound(first + static_cast<std::ptrdiff_t>(lo),
+                                     first + static_cast<std::ptrdiff_t>(hi), x);
+    return static_cast<std::size_t>(at - first) - 1;
 }
 
 double Spline::evaluate(std::size_t piece, double x) const {

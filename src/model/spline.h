@@ -15,6 +15,10 @@ class Spline {
   public:
     Spline(std::vector<double> sites, std::vector<double> values);
 
+    // Fits again to new data as the constructor does, bit for bit, reusing this spline's
+    // storage (a loop of fits then allocates nothing once its storage has grown).
+    void fit(const std::vector<double>& sites, const std::vector<double>& values);
+
     double operator()(double x) const;
     // Walks the pieces with a moving index, so sorted points cost O(sites + points).
     std::vector<double> operator()(const std::vector<double>& xs) const;

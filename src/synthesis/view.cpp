@@ -5,23 +5,24 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "core/controls.h"
+#include "files/bleedfile.h"
+#include "files/damperfile.h"
+#include "files/loadedglobals.h"
 #include "model/dampergeometry.h"
 #include "model/interpolation.h"
 #include "model/resamplememo.h"
 #include "model/synthesis.h"
-#include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
+#include "synthesis/plotmemory.h"
 #include "windows/warningct.h"
 
 namespace kelmodex::synthesis {
@@ -138,21 +139,14 @@ const Row& bleedRecord(const core::BleedTable& table, double record, const char*
     return table[k - 1];
 }
 
-// The resampled curves of recent Plots, shared by every Plot of the process: the values depend
-// only on the curves they come from, which the memory compares bit for bit.
-ResampleMemo& resampleMemo() {
-    static ResampleMemo memo(32);
-    return memo;
-}
-
-Branch branch(const ReferenceCurve& ref, const State& s, double lowSpeedIndex, double slopefactor,
-              const char* popup, const std::string& clickText) {
+Branch branch(ResampleMemo& memo, const ReferenceCurve& ref, const State& s,
+              double lowSpeedIndex, double slopefactor, const char* popup,
+              const std::string& clickText) {
     const Row& rbv = bleedRecord(s.bleedvel, kReferenceBleedRecord, popup, "10");
     const Row& rbf = bleedRecord(s.bleedforce, kReferenceBleedRecord, popup, "10");
     const Row& bv = bleedRecord(s.bleedvel, lowSpeedIndex, popup, clickText);
     const Row& bf = bleedRecord(s.bleedforce, lowSpeedIndex, popup, clickText);
     try {
-        ResampleMemo& memo = resampleMemo();
         const auto base = memo.base(ref.velocity, ref.force, rbv, rbf);
         const auto selected = memo.bleed(bv, bf, base->forceGrid);
         return synthesizeFromBase(*base, *selected, slopefactor);
@@ -161,85 +155,40 @@ Branch branch(const ReferenceCurve& ref, const State& s, double lowSpeedIndex, d
     }
 }
 
-// What the bleed data file holds: its variables, and the two bleed tables converted from
-// them where they convert.
-struct BleedFileContent {
-    std::map<std::string, datafile::Value> variables;
-    std::optional<BleedTables> tables;
+// The bleed data file's globals, read (or remembered) and checked as Load checks a file;
+// nothing has changed yet. No checked globals: the file holds just the two bleed tables that
+// the state holds already, so taking it would change nothing.
+struct BleedData {
+    std::shared_ptr<const files::BleedFileContent> content;
+    std::optional<files::CheckedGlobals> checked;
 };
 
-// The bleed data file as last read, with what identified it then. The file is read at every
-// Plot; reading it again is skipped while its path, size and modification time stay the same.
-struct BleedFileCache {
-    std::mutex lock;
-    std::filesystem::path file;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-    std::shared_ptr<const BleedFileContent> content;
-};
-
-BleedFileCache& bleedFileCache() {
-    static BleedFileCache cache;
-    return cache;
-}
-
-std::shared_ptr<const BleedFileContent> bleedFile(const std::filesystem::path& file) {
-    namespace fs = std::filesystem;
-    BleedFileCache& cache = bleedFileCache();
-    std::error_code sizeError, timeError;
-    const std::uintmax_t size = fs::file_size(file, sizeError);
-    const fs::file_time_type modified = fs::last_write_time(file, timeError);
-    const bool known = !sizeError && !timeError;
-    {
-        std::lock_guard<std::mutex> guard(cache.lock);
-        if (known && cache.content && cache.file == file && cache.size == size &&
-            cache.modified == modified) {
-            return cache.content;
-        }
-    }
-    auto content = std::make_shared<BleedFileContent>();
-    content->variables = datafile::readAllVariables(file);
-    const auto vel = content->variables.find("bleedvel");
-    const auto force = content->variables.find("bleedforce");
-    if (vel != content->variables.end() && force != content->variables.end()) {
-        try {
-            content->tables =
-                BleedTables{core::toBleedTable(vel->second, "bleedvel", file.string()),
-                            core::toBleedTable(force->second, "bleedforce", file.string())};
-        } catch (const Error&) {
-            content->tables.reset();  // assigning them says what is wrong
-        }
-    }
-    std::lock_guard<std::mutex> guard(cache.lock);
-    if (known) {
-        cache.file = file;
-        cache.size = size;
-        cache.modified = modified;
-        cache.content = content;
-    } else {
-        cache.content.reset();
-    }
-    return content;
-}
-
-void readBleedData(core::App& app) {
-    const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
-    const auto content = bleedFile(file);
+BleedData checkBleedData(core::App& app) {
+    const auto file = files::bleedFilePath(app.workingDirectory());
+    BleedData b{plotMemoryOf(app).bleedFile().read(file), std::nullopt};
+    const files::BleedFileContent& content = *b.content;
     for (const char* needed : {"bleedvel", "bleedforce"}) {
-        if (!content->variables.count(needed)) {
+        if (!content.variables.count(needed)) {
             throw Error("The bleed data file '" + file.string() + "' has no variable '" + needed +
                         "'.");
         }
     }
-    State& s = app.state;
-    // A file of the two bleed tables that the state holds already would change nothing.
-    if (content->variables.size() == 2 && content->tables &&
-        s.bleedvel == content->tables->bleedvel && s.bleedforce == content->tables->bleedforce) {
-        return;
+    const State& s = app.state;
+    if (content.variables.size() == 2 && content.bleedvel && content.bleedforce &&
+        s.bleedvel == *content.bleedvel && s.bleedforce == *content.bleedforce) {
+        return b;
     }
-    for (const auto& [name, value] : content->variables) {
-        core::assignGlobal(s, name, value, file.string());
-    }
+    files::LoadContext context;
+    context.current = &s;
+    // The file brings the bleed family. Checked against no pop-up list, the valving check
+    // reaches the reference bleed record only: a selected record without data is refused by
+    // the computation with the pop-up's name, and synthesizing every curve of the data set
+    // again would hold up the first Plot for seconds.
+    context.bleedData = [c = b.content] { return c->tables(); };
+    b.checked = files::checkDataFileGlobals(
+        datafile::NamedValues(content.variables.begin(), content.variables.end()), context,
+        file.string());
+    return b;
 }
 
 // The curve of a geometry that overflows (a piston of 1e201 mm, a motion ratio of 1e-320)
@@ -267,28 +216,21 @@ bool allFinite(const Row& v) {
 }  // namespace
 
 BleedTables readBleedTables(const core::App& app) {
-    const auto file = datafile::locateDataFile(app.workingDirectory() / "kelmo_bleed_2007_v1");
-    const auto content = bleedFile(file);
-    if (content->tables) return *content->tables;
-    auto take = [&](const char* name) {
-        const auto it = content->variables.find(name);
-        if (it == content->variables.end()) {
-            throw Error("The bleed data file '" + file.string() + "' has no variable '" + name +
-                        "'.");
-        }
-        return core::toBleedTable(it->second, name, file.string());
-    };
-    return {take("bleedvel"), take("bleedforce")};
+    const auto file = files::bleedFilePath(app.workingDirectory());
+    const auto content = app.plotMemory ? app.plotMemory->bleedFile().read(file)
+                                        : std::make_shared<const files::BleedFileContent>(
+                                              files::readBleedFile(file));
+    auto [bleedvel, bleedforce] = content->tables();
+    return {std::move(bleedvel), std::move(bleedforce)};
 }
 
-void clearPlotMemory() {
-    resampleMemo().clear();
-    BleedFileCache& cache = bleedFileCache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    cache.content.reset();
+void clearPlotMemory(core::App& app) {
+    plotMemoryOf(app).clear();
 }
 
-core::OverlayRecord computeOverlay(core::App& app) {
+namespace {
+
+core::OverlayRecord computeOverlay(core::App& app, const BleedData& bleed) {
     State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
@@ -348,14 +290,15 @@ core::OverlayRecord computeOverlay(core::App& app) {
     s.ReboundValve = rv.position;
     s.rvalve = rv.text;
 
-    readBleedData(app);
+    if (bleed.checked) files::takeCheckedGlobals(s, *bleed.checked);
 
     const ReferenceCurve refComp = referenceCurve(s.compvel, s.compforce, *s.CompressionValve,
                                                   *s.HSC, cv.text, "compression", "HSC", hsc.text);
-    Branch comp = branch(refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC", lsc.text);
+    ResampleMemo& memo = plotMemoryOf(app).resampling();
+    Branch comp = branch(memo, refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC", lsc.text);
     const ReferenceCurve refReb = referenceCurve(s.rebvel, s.rebforce, *s.ReboundValve, *s.HSR,
                                                  rv.text, "rebound", "HSR", hsr.text);
-    Branch reb = branch(refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
+    Branch reb = branch(memo, refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
 
     core::OverlayRecord r;
     r.cmpvelocity = std::move(comp.velocity);
@@ -388,16 +331,27 @@ core::OverlayRecord computeOverlay(core::App& app) {
     return r;
 }
 
+}  // namespace
+
+core::OverlayRecord computeOverlay(core::App& app) {
+    return computeOverlay(app, checkBleedData(app));
+}
+
 void view(core::App& app) {
     State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
-    if (s.counter > kOverlayLimit) {
+    // The bleed data file may set `counter` as well: it is read and checked first, and the
+    // slot checked is the one the curve will take.
+    const BleedData bleed = checkBleedData(app);
+    const double counter =
+        bleed.checked && bleed.checked->counter ? *bleed.checked->counter : s.counter;
+    if (counter > kOverlayLimit) {
         windows::warningct(g, app.workingDirectory());
         return;
     }
-    if (s.counter < 1 || s.counter != std::floor(s.counter)) {
-        throw Error("There is no curve slot " + text::numberToText(s.counter) +
+    if (counter < 1 || counter != std::floor(counter)) {
+        throw Error("There is no curve slot " + text::numberToText(counter) +
                     ": curves are numbered 1 to 14.");
     }
     // The limit boxes, as the dispatcher read them from the main window: the chart must be
@@ -405,7 +359,7 @@ void view(core::App& app) {
     plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
     g.setPointer("watch");
 
-    core::OverlayRecord r = computeOverlay(app);
+    core::OverlayRecord r = computeOverlay(app, bleed);
     g.selectFigure(core::kMainWindow);
     s.curveID1 = r.curveID1;
     s.curveID2 = r.curveID2;

@@ -23,14 +23,15 @@ void view(core::App& app);
 core::OverlayRecord computeOverlay(core::App& app);
 
 // The bleed tables of the bleed data file in the working directory, as the
-// next Plot will read them, without assigning any global.
+// next Plot will read them (through the App's memory when it has one),
+// without assigning any global.
 struct BleedTables {
     core::BleedTable bleedvel, bleedforce;
 };
 BleedTables readBleedTables(const core::App& app);
 
-// Forgets the remembered bleed data file and resampled curves (for timing a
-// Plot that starts cold).
-void clearPlotMemory();
+// Forgets the App's remembered bleed data file and resampled curves (for
+// timing a Plot that starts cold).
+void clearPlotMemory(core::App& app);
 
 }  // namespace kelmodex::synthesis

@@ -101,7 +101,7 @@ TEST_F(PlotRefusal, ARememberedResamplingGivesThePlotOfAFreshStart) {
     plot();
     set(a);
     const core::OverlayRecord again = plot();  // from what the first Plot remembered
-    synthesis::clearPlotMemory();
+    synthesis::clearPlotMemory(app);
     const core::OverlayRecord fresh = plot();
     for (const core::OverlayRecord* r : {&again, &fresh}) {
         EXPECT_EQ(r->cmpvelocity, first.cmpvelocity);
@@ -140,7 +140,7 @@ TEST(PlotBleedFile, AChangedOrMissingBleedFileIsReadAgainAtTheNextPlot) {
                                                 {"bleedforce", vars.at("bleedforce")}});
     const core::OverlayRecord changed = s.plot();
     EXPECT_NE(changed.cmpvelocity, before.cmpvelocity);
-    synthesis::clearPlotMemory();
+    synthesis::clearPlotMemory(s.app);
     const core::OverlayRecord fresh = s.plot();  // read and computed afresh
     EXPECT_EQ(changed.cmpvelocity, fresh.cmpvelocity);
     EXPECT_EQ(changed.rebvelocity, fresh.rebvelocity);

@@ -1,8 +1,10 @@
 // kelmodex-cli curve and check-data: a damper file's curve as Plot computes
 // it, and the check of a valving data set.
 #include <cstdio>
+#include <tuple>
 
 #include "core/kelmodex_processor.h"
+#include "files/bleedfile.h"
 #include "files/exportblock.h"
 #include "model/datacheck.h"
 #include "platform/datafile/matfile.h"
@@ -52,13 +54,10 @@ int checkData(const std::vector<std::string>& args) {
     requireFolder(args[0], "data folder");
     namespace df = datafile;
     const auto matrixFile = df::locateDataFile(dir / "kelmodex_matrix_2008_v22");
-    const auto bleedFile = df::locateDataFile(dir / "kelmo_bleed_2007_v1");
+    const auto bleedFile = files::bleedFilePath(dir);
     const auto interfaceFile = df::locateDataFile(dir / "kelmodex_interface_v22");
-    const auto matrix =
-        df::readVariables(matrixFile, {"compvel", "compforce", "rebvel", "rebforce"});
-    const auto bleed = df::readVariables(bleedFile, {"bleedvel", "bleedforce"});
-    const auto ui =
-        df::readVariables(interfaceFile, {"mat2", "mat3", "mat4", "mat5", "mat14", "mat15"});
+    const auto matrix = df::readVariables(matrixFile, {"compvel", "compforce", "rebvel", "rebforce"});
+    const auto ui = df::readVariables(interfaceFile, {"mat2", "mat3", "mat4", "mat5", "mat14", "mat15"});
 
     auto need = [](const auto& vars, const std::string& name, const fs::path& file) {
         auto it = vars.find(name);
@@ -66,7 +65,6 @@ int checkData(const std::vector<std::string>& args) {
         return it->second;
     };
     model::ValvingData data;
-    using core::toBleedTable;
     using core::toCurveTable;
     data.compvel =
         toCurveTable(need(matrix, "compvel", matrixFile), "compvel", matrixFile.string());
@@ -75,10 +73,7 @@ int checkData(const std::vector<std::string>& args) {
     data.rebvel = toCurveTable(need(matrix, "rebvel", matrixFile), "rebvel", matrixFile.string());
     data.rebforce =
         toCurveTable(need(matrix, "rebforce", matrixFile), "rebforce", matrixFile.string());
-    data.bleedvel =
-        toBleedTable(need(bleed, "bleedvel", bleedFile), "bleedvel", bleedFile.string());
-    data.bleedforce =
-        toBleedTable(need(bleed, "bleedforce", bleedFile), "bleedforce", bleedFile.string());
+    std::tie(data.bleedvel, data.bleedforce) = files::readBleedFile(bleedFile).tables();
 
     model::ItemLists items;
     const windows::ResourceReader lists("'" + interfaceFile.string() + "'", ui);
