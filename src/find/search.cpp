@@ -4,8 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
+#include "plot/chart.h"
 #include "synthesis/view.h"
 
 namespace kelmodex::find {
@@ -104,18 +106,17 @@ model::SearchGeometry typedGeometry(const graphics::Graphics& g) {
 }
 
 VelocityRange chartVelocityRange(const graphics::Graphics& g) {
-    auto limit = [&](const char* tag, const char* label) {
-        const graphics::Control* c = controlIn(g, 1, tag);
-        const auto n = c ? text::toNumber(c->string) : std::nullopt;
-        if (!n || !std::isfinite(*n)) {
-            throw Error(
-                std::string("The search fits the velocities the chart shows, but the box ") +
-                label + " does not hold a number. Type a number there.");
-        }
-        return *n;
-    };
-    const double from = limit("xmin", "vmin"), to = limit("xmax", "vmax");
-    return {std::max(0.0, from), to};
+    // The same check of the limit boxes as every chart action's.
+    try {
+        const plot::ChartLimits l = plot::checkedLimits(
+            core::numberInBox(g, core::kMainWindow, "xmin"),
+            core::numberInBox(g, core::kMainWindow, "xmax"),
+            core::numberInBox(g, core::kMainWindow, "ymin"),
+            core::numberInBox(g, core::kMainWindow, "ymax"));
+        return {std::max(0.0, l.xmin), l.xmax};
+    } catch (const Error& e) {
+        throw Error(std::string("The search fits the velocities the chart shows. ") + e.what());
+    }
 }
 
 model::SearchResult runSearch(const core::App& app, const SetupLists& lists, const Target& target,

@@ -2,7 +2,7 @@
 #include "model/dampergeometry.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "model/interpolation.h"
 #include "model/synthesis.h"
@@ -11,10 +11,15 @@ namespace kelmodex::model {
 
 namespace {
 
+// The shortest text that reads back as v ("1e-320", "999999999", "1e+201").
 std::string shortNumber(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    std::string out(buf, end);
+    // "1e+201" rather than "1e201", as the other messages write exponents.
+    const auto e = out.find('e');
+    if (e != std::string::npos && out[e + 1] != '-' && out[e + 1] != '+') out.insert(e + 1, "+");
+    return out;
 }
 
 // A converted value the chart can draw: finite and not lost to zero.

@@ -2,6 +2,8 @@
 // Plot computes it, ranked by how well it meets a measured curve.
 #include "model/valvingsearch.h"
 
+#include "model/dampergeometry.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -67,36 +69,10 @@ Conversion conversionOf(BranchKind kind, const SearchGeometry& g) {
                                 "ratio of a real damper.");
 }
 
+// The geometry check Plot makes, so that the search ranks exactly what Plot would draw.
 void checkGeometry(const SearchGeometry& g) {
-    auto dimension = [](double v, const char* what) {
-        if (!std::isfinite(v) || v < 0) {
-            throw std::invalid_argument(std::string("The ") + what + " " + number(v) +
-                                        " is not a dimension in millimetres.");
-        }
-    };
-    dimension(g.piston, "piston diameter");
-    dimension(g.internalshaft, "internal shaft");
-    dimension(g.externalshaft, "external shaft");
-    if (!(g.piston > g.internalshaft) || !(g.piston > g.externalshaft)) {
-        throw std::invalid_argument("The piston diameter " + number(g.piston) +
-                                    " must be larger than both shafts (internal " +
-                                    number(g.internalshaft) + ", external " +
-                                    number(g.externalshaft) + "); correct the dimensions.");
-    }
-    if (!std::isfinite(g.motionratio) || !(g.motionratio > 0)) {
-        throw std::invalid_argument("The motion ratio " + number(g.motionratio) +
-                                    " is not a positive number.");
-    }
-    for (BranchKind kind : {BranchKind::Compression, BranchKind::Rebound}) {
-        const Conversion c = conversionOf(kind, g);
-        // The largest force any curve may reach, and a shaft velocity of 100 m/s, must still
-        // convert to finite non-zero display values.
-        const double f = c.force(kLargestCurveForce), v = c.velocity(100);
-        if (!std::isfinite(c.scale) || !(c.scale > 0) || !std::isfinite(f) || !(f > 0) ||
-            !std::isfinite(v) || !(v > 0)) {
-            refuseGeometry(g, kind);
-        }
-    }
+    const UnitFactors u = unitFactors(g.si);
+    checkedGeometry(g.piston, g.internalshaft, g.externalshaft, g.motionratio, u.velocity, u.force);
 }
 
 void checkRange(double from, double to, bool si) {

@@ -136,7 +136,7 @@ TEST(CliMatch, BadArgumentsAndTargetsExitTwoWithOneLine) {
         {"match" + t + " --units si --from 0.5 --to 0.1", "is empty"},
         {"match" + t + " --units si --from 40 --to 50", "no sample in the velocity range"},
         {"match" + t + " --units si --piston 12", "must be larger than both shafts"},
-        {"match" + t + " --units si --motion-ratio 1e-320", "not finite numbers"},
+        {"match" + t + " --units si --motion-ratio 1e-320", "not a finite number"},
         {"match --target /nonexistent/curve.txt --data " + kData + " --units si", "not found"},
         {"match --target " + twoColumns.arg() + " --data " + kData + " --units si",
          "has 2 columns"},

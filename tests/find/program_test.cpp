@@ -240,10 +240,11 @@ TEST_F(Program, ARefusedSearchSaysWhyAndChangesNothing) {
          [](Program& p) { p.control("xmax").string = "ten"; }, "vmax"},
         {"a piston text that is not a number",
          [](Program& p) { p.control("piston").string = "4O"; }, "piston diameter \"4O\""},
+        // The refusals Plot gives, word for word, since both check the geometry in one place.
         {"a piston of 1e201 mm", [](Program& p) { p.control("piston").string = "1e201"; },
-         "not finite"},
+         "The piston diameter 1e+201 mm gives no curve the chart can show"},
         {"a motion ratio of 1e-320", [](Program& p) { p.control("motionratio").string = "1e-320"; },
-         "not finite"},
+         "The motion ratio 1e-320 gives a curve that is not a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -293,9 +293,11 @@ TEST_F(Search, RefusesWhatCannotBeSearchedWithAMessageThatSaysWhy) {
         {"piston no larger than a shaft", [](auto&, auto& st) { st.geometry.piston = 12; },
          "must be larger than both shafts"},
         {"a piston of 1e201 mm", [](auto&, auto& st) { st.geometry.piston = 1e201; },
-         "not finite numbers"},
+         "The piston diameter 1e+201 mm gives no curve"},
+        {"a piston of 999999999 mm", [](auto&, auto& st) { st.geometry.piston = 999999999; },
+         "The piston diameter 999999999 mm gives no curve"},
         {"a motion ratio of 1e-320", [](auto&, auto& st) { st.geometry.motionratio = 1e-320; },
-         "not finite numbers"},
+         "The motion ratio 1e-320 gives a curve that is not a finite number"},
         {"a motion ratio of 0", [](auto&, auto& st) { st.geometry.motionratio = 0; },
          "not a positive number"},
     };
