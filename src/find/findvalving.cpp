@@ -13,6 +13,7 @@
 #include "find/targets.h"
 #include "platform/error.h"
 #include "plot/chart.h"
+#include "plot/chartnotes.h"
 
 namespace kelmodex::find {
 namespace {
@@ -61,6 +62,10 @@ void drawTarget(core::App& app, const Target& target, const char* spec) {
     const graphics::LineSpec line = graphics::parseLineSpec(spec);
     g.plot(target.compression.velocity, target.compression.force, line);
     g.plot(target.rebound.velocity, target.rebound.force, line);
+    // Named in the identification list as the held curve it stands for.
+    const bool dyno = target.name.find("dynamometer") != std::string::npos;
+    plot::noteChartCurve(app, dyno ? "Dynamometer curve" : "Imported curve",
+                         graphics::Line{{}, {}, line.color, line.style});
     g.selectFigure(core::kMainWindow);
 }
 
