@@ -53,6 +53,14 @@ bool sameImage(const std::optional<graphics::Image>& a, const std::optional<grap
 // Round outward to a tick step, as a chart's automatic limits do.
 QCPRange niceRange(double lo, double hi) {
     if (!(lo <= hi)) return QCPRange(0, 1);
+    // Values equal but for rounding (a balance of 50 % that reads 49.999999999999993 here and
+    // 50.000000000000007 there) are one value: a range around that noise would draw it as
+    // jumps from bottom to top.
+    const double size = std::max(std::abs(lo), std::abs(hi));
+    if (hi - lo <= 1e-9 * size) {
+        const double mid = lo + (hi - lo) / 2;
+        return QCPRange(mid - 1, mid + 1);
+    }
     if (lo == hi) return QCPRange(lo - 1, hi + 1);
     const double raw = (hi - lo) / 5;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));

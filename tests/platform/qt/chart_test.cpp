@@ -137,6 +137,20 @@ TEST_F(QtViewTest, OnlyChangedChartsAreRebuilt) {
     EXPECT_EQ(graph->name(), "first build") << "updated in place";
 }
 
+TEST_F(QtViewTest, AutomaticLimitsDoNotZoomIntoRoundingNoise) {
+    addFigure(400, 300);
+    Axes a = chartAxes({0.1, 0.1, 0.8, 0.8}, Units::Normalized);
+    a.tag = "plotwindow";
+    // Four equal corners: a front share of 50 % but for the last bits.
+    a.lines.push_back({{0, 1, 2, 3}, {50, 49.999999999999993, 50.000000000000007, 50}});
+    model.addAxes(1, a);
+    view->sync();
+    auto* chart = widget<ChartWidget>(1, "plotwindow");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_LE(chart->yAxis->range().lower, 49);
+    EXPECT_GE(chart->yAxis->range().upper, 51);
+}
+
 TEST_F(QtViewTest, RedrawsKeepTheLinesOrderAndReuseWhatIsUnchanged) {
     addFigure(400, 300);
     Axes a = chartAxes({0.1, 0.1, 0.8, 0.8}, Units::Normalized);
