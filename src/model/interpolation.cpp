@@ -196,9 +196,15 @@ std::vector<double> correction(std::vector<double> var) {
     }
     const std::size_t n = var.size();
     // Smallest value from element 100 (index 99) on, first on a tie; NaN never wins.
+    // The smallest so far is held as a value, so the comparisons do not wait on a load.
     std::size_t smallest = kLowForcePoints - 1;
+    double least = var[smallest];
     for (std::size_t i = kLowForcePoints; i < n; ++i) {
-        if (var[i] < var[smallest] || std::isnan(var[smallest])) smallest = i;
+        const double v = var[i];
+        if (v < least || least != least) {
+            smallest = i;
+            least = v;
+        }
     }
     // The straight line runs up to the element after the smallest one (1-based: index), with
     // V read there before it is replaced.

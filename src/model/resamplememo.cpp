@@ -77,6 +77,63 @@ std::shared_ptr<const BranchBase> ResampleMemo::base(const std::vector<double>& 
     return value;
 }
 
+ResampleMemo::BranchParts ResampleMemo::branch(const std::vector<double>& refVel,
+                                                const std::vector<double>& refForce,
+                                                const std::vector<double>& refBleedVel,
+                                                const std::vector<double>& refBleedForce,
+                                                const std::vector<double>& selBleedVel,
+                                                const std::vector<double>& selBleedForce) {
+    const std::vector<const std::vector<double>*> baseKey = {&kBaseTag, &refVel, &refForce,
+                                                             &refBleedVel, &refBleedForce};
+    if (auto hit = find(baseKey)) {
+        auto base = std::static_pointer_cast<const BranchBase>(hit);
+        return {base, bleed(selBleedVel, selBleedForce, base->forceGrid)};
+    }
+    if (refForce.empty()) throw std::invalid_argument("The reference curve holds no forces");
+    std::vector<double> grid = forceGrid(refForce.back());
+    const std::vector<double> size = {static_cast<double>(grid.size()),
+                                      grid.empty() ? 0.0 : grid.back()};
+    const std::vector<const std::vector<double>*> refKey = {&kBleedTag, &refBleedVel,
+                                                            &refBleedForce, &size};
+    const std::vector<const std::vector<double>*> selKey = {&kBleedTag, &selBleedVel,
+                                                            &selBleedForce, &size};
+    const bool sameBleed = sameBits(refBleedVel, selBleedVel) && sameBits(refBleedForce, selBleedForce);
+    if (sameBleed || find(refKey) || find(selKey)) {
+        // One of them is remembered (or they are one curve): nothing to pair.
+        const auto refBleed = bleed(refBleedVel, refBleedForce, grid);
+        auto base = std::make_shared<const BranchBase>(
+            makeBranchBaseOnGrid(refVel, refForce, std::move(grid), *refBleed));
+        remember(baseKey, base);
+        return {base, bleed(selBleedVel, selBleedForce, base->forceGrid)};
+    }
+
+    std::shared_ptr<const std::vector<double>> refBleed, selected;
+    {
+        std::unique_lock<std::mutex> own(batchLock_, std::try_to_lock);
+        BleedBatch localBatch;
+        std::vector<std::vector<double>> localPair;
+        BleedBatch& batch = own ? batch_ : localBatch;
+        std::vector<std::vector<double>>& out = own ? pair_ : localPair;
+        bleedVelocitiesMany({{&refBleedVel, &refBleedForce}, {&selBleedVel, &selBleedForce}}, grid,
+                            out, batch);
+        // An empty result is a curve bleedVelocities refuses: it is asked again for its error,
+        // in the order the separate calls would meet them.
+        if (out[0].empty()) bleedVelocities(refBleedVel, refBleedForce, grid);
+        refBleed = std::make_shared<const std::vector<double>>(std::move(out[0]));
+        if (!out[1].empty()) selected = std::make_shared<const std::vector<double>>(std::move(out[1]));
+    }
+    remember(refKey, refBleed);
+    auto base = std::make_shared<const BranchBase>(
+        makeBranchBaseOnGrid(refVel, refForce, std::move(grid), *refBleed));
+    remember(baseKey, base);
+    if (!selected) {
+        bleedVelocities(selBleedVel, selBleedForce, base->forceGrid);  // throws its error
+        return {base, bleed(selBleedVel, selBleedForce, base->forceGrid)};
+    }
+    remember(selKey, selected);
+    return {base, selected};
+}
+
 void ResampleMemo::clear() {
     std::lock_guard<std::mutex> guard(lock_);
     entries_.clear();

@@ -167,6 +167,7 @@ bool fitWithoutExchange(const double* const* X, const double* const* Y, std::siz
     }
     for (std::size_t r = 1; r < n; ++r) {
         const std::size_t i = r - 1;
+        #pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) {
             double* c = C[g];
             double lower, diagonal, rhs;
@@ -204,6 +205,7 @@ bool fitWithoutExchange(const double* const* X, const double* const* Y, std::siz
         C[g][4 * (n - 1) + 2] = next[g];
     }
     for (std::size_t j = n - 1; j-- > 0;) {
+        #pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) {
             double* c = C[g];
             // Row j's super-diagonal: the interval before it (x31 in the first row).
@@ -367,6 +369,8 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
             done += G;
         };
         while (members.size() - done >= kLanes) run(std::integral_constant<std::size_t, kLanes>{});
+        // A pair (a reference bleed and a selected one on the same grid) still overlaps.
+        while (members.size() - done >= 2) run(std::integral_constant<std::size_t, 2>{});
         while (members.size() - done >= 1) run(std::integral_constant<std::size_t, 1>{});
     }
 }
@@ -417,10 +421,22 @@ std::vector<double> Spline::operator()(const std::vector<double>& xs) const {
 
 void Spline::evaluate(const std::vector<double>& xs, std::vector<double>& out) const {
     out.resize(xs.size());
+    const double* b = breaks_.data();
+    const std::size_t end = breaks_.size() - 1;  // the interior breaks are 1 .. end - 1
     std::size_t piece = 0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const double x = xs[i];
-        piece = std::isnan(x) ? piece : advance(piece, x);
+        // Sorted points mostly stay in their piece or move to the next: both are what
+        // advance() finds, answered without its search.
+        if (std::isnan(x)) {
+        } else if (!(x >= b[piece])) {
+            piece = advance(piece, x);
+        } else if (piece + 1 >= end || x < b[piece + 1]) {
+        } else if (piece + 2 >= end || x < b[piece + 2]) {
+            piece += 1;
+        } else {
+            piece = advance(piece, x);
+        }
         out[i] = evaluate(piece, x);
     }
 }

@@ -147,9 +147,8 @@ Branch branch(ResampleMemo& memo, const ReferenceCurve& ref, const State& s,
     const Row& bv = bleedRecord(s.bleedvel, lowSpeedIndex, popup, clickText);
     const Row& bf = bleedRecord(s.bleedforce, lowSpeedIndex, popup, clickText);
     try {
-        const auto base = memo.base(ref.velocity, ref.force, rbv, rbf);
-        const auto selected = memo.bleed(bv, bf, base->forceGrid);
-        return synthesizeFromBase(*base, *selected, slopefactor);
+        const auto parts = memo.branch(ref.velocity, ref.force, rbv, rbf, bv, bf);
+        return synthesizeFromBase(*parts.base, *parts.selected, slopefactor);
     } catch (const std::invalid_argument& e) {
         throw Error(std::string("The curve cannot be computed from the valving data: ") + e.what());
     }
