@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -423,21 +425,48 @@ void Spline::evaluate(const std::vector<double>& xs, std::vector<double>& out) c
     out.resize(xs.size());
     const double* b = breaks_.data();
     const std::size_t end = breaks_.size() - 1;  // the interior breaks are 1 .. end - 1
+    const double beyond = std::numeric_limits<double>::infinity();
+    const std::size_t m = xs.size();
+    const double* x = xs.data();
+    double* y = out.data();
     std::size_t piece = 0;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double x = xs[i];
+    for (std::size_t i = 0; i < m;) {
+        const double xi = x[i];
         // Sorted points mostly stay in their piece or move to the next: both are what
         // advance() finds, answered without its search.
-        if (std::isnan(x)) {
-        } else if (!(x >= b[piece])) {
-            piece = advance(piece, x);
-        } else if (piece + 1 >= end || x < b[piece + 1]) {
-        } else if (piece + 2 >= end || x < b[piece + 2]) {
+        if (std::isnan(xi)) {
+        } else if (!(xi >= b[piece])) {
+            piece = advance(piece, xi);
+        } else if (piece + 1 >= end || xi < b[piece + 1]) {
+        } else if (piece + 2 >= end || xi < b[piece + 2]) {
             piece += 1;
         } else {
-            piece = advance(piece, x);
+            piece = advance(piece, xi);
         }
-        out[i] = evaluate(piece, x);
+        y[i] = evaluate(piece, xi);
+        ++i;
+        // The points that follow within the same piece (NaN is not among them: it leaves the
+        // run and keeps the piece above), in a loop without the search.
+        const double lo = b[piece];
+        const double hi = piece + 1 >= end ? beyond : b[piece + 1];
+        std::size_t stop = i;
+        while (stop < m && x[stop] >= lo && x[stop] < hi) ++stop;
+        const double c3 = coefs_[4 * piece], c2 = coefs_[4 * piece + 1];
+        const double c1 = coefs_[4 * piece + 2], c0 = coefs_[4 * piece + 3];
+        // Two at a time in one register: each lane sees the operations of the scalar form.
+        typedef double Pair __attribute__((vector_size(16)));
+        const Pair v3 = {c3, c3}, v2 = {c2, c2}, v1 = {c1, c1}, v0 = {c0, c0}, vlo = {lo, lo};
+        for (; i + 1 < stop; i += 2) {
+            Pair t;
+            std::memcpy(&t, x + i, sizeof t);
+            t -= vlo;
+            const Pair v = ((v3 * t + v2) * t + v1) * t + v0;
+            std::memcpy(y + i, &v, sizeof v);
+        }
+        for (; i < stop; ++i) {
+            const double t = x[i] - lo;
+            y[i] = ((c3 * t + c2) * t + c1) * t + c0;
+        }
     }
 }
 
