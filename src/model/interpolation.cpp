@@ -196,14 +196,37 @@ std::vector<double> correction(std::vector<double> var) {
     }
     const std::size_t n = var.size();
     // Smallest value from element 100 (index 99) on, first on a tie; NaN never wins.
-    // The smallest so far is held as a value, so the comparisons do not wait on a load.
     std::size_t smallest = kLowForcePoints - 1;
-    double least = var[smallest];
-    for (std::size_t i = kLowForcePoints; i < n; ++i) {
+    // Without NaN the smallest value comes first, from four running minima without branches,
+    // then its first place; the values of a curve fall and rise too irregularly for a branch
+    // per element to be predicted.
+    double m[4] = {var[smallest], var[smallest], var[smallest], var[smallest]};
+    bool nan = var[smallest] != var[smallest];
+    std::size_t i = kLowForcePoints;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double v = var[i + k];
+            nan |= v != v;
+            m[k] = v < m[k] ? v : m[k];
+        }
+    }
+    for (; i < n; ++i) {
         const double v = var[i];
-        if (v < least || least != least) {
-            smallest = i;
-            least = v;
+        nan |= v != v;
+        m[0] = v < m[0] ? v : m[0];
+    }
+    if (!nan) {
+        const double least = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+        // The first element equal to it is the one a strict comparison keeps.
+        while (!(var[smallest] == least)) ++smallest;
+    } else {
+        double least = var[smallest];
+        for (std::size_t j = kLowForcePoints; j < n; ++j) {
+            const double v = var[j];
+            if (v < least || least != least) {
+                smallest = j;
+                least = v;
+            }
         }
     }
     // The straight line runs up to the element after the smallest one (1-based: index), with
