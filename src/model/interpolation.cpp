@@ -187,6 +187,36 @@ void bleedVelocitiesMany(
     }
 }
 
+void bleedVelocitiesOnGrids(const std::vector<BleedOnGrid>& curves,
+                            std::vector<std::vector<double>>& out, BleedBatch& batch) {
+    const std::size_t count = curves.size();
+    out.resize(count);
+    batch.steps.resize(count);
+    batch.resampled.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const BleedOnGrid& c = curves[k];
+        try {
+            requireCurve(*c.x, *c.y, *c.grid, "bleed");
+            requireLowForceGrid(*c.grid);
+            batch.steps[k] = velocityGrid(c.x->back(), c.grid->back());
+            Spline(*c.x, *c.y).evaluate(batch.steps[k], batch.resampled[k]);
+        } catch (const std::invalid_argument&) {
+            batch.steps[k].clear();
+            batch.resampled[k].clear();  // fitMany refuses fewer than 2 sites
+        }
+    }
+    Spline::fitMany(batch.resampled, batch.steps, batch.inverse);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!batch.inverse.fitted[k]) {
+            out[k].clear();
+            continue;
+        }
+        Spline::evaluateMany({&batch.inverse.fits[k]}, *curves[k].grid, {&out[k]});
+        const double at99 = out[k][kLowForcePoints - 1];
+        straighten(out[k], kLowForcePoints, at99 / 100);
+    }
+}
+
 std::vector<double> correction(std::vector<double> var) {
     if (var.size() < kLowForcePoints) {
         throw std::invalid_argument(

@@ -134,6 +134,79 @@ ResampleMemo::BranchParts ResampleMemo::branch(const std::vector<double>& refVel
     return {base, selected};
 }
 
+bool ResampleMemo::branchesTogether(const BranchInputs& first, const BranchInputs& second,
+                                    BranchParts& firstParts, BranchParts& secondParts) {
+    const BranchInputs* in[2] = {&first, &second};
+    std::vector<double> grids[2], sizes[2];
+    for (std::size_t b = 0; b < 2; ++b) {
+        const BranchInputs& i = *in[b];
+        if (i.refForce->empty()) return false;
+        if (sameBits(*i.refBleedVel, *i.selBleedVel) && sameBits(*i.refBleedForce, *i.selBleedForce))
+            return false;
+        try {
+            grids[b] = forceGrid(i.refForce->back());
+        } catch (const std::invalid_argument&) {
+            return false;
+        }
+        sizes[b] = {static_cast<double>(grids[b].size()),
+                    grids[b].empty() ? 0.0 : grids[b].back()};
+    }
+    if (grids[0].size() == grids[1].size()) return false;
+    std::vector<const std::vector<double>*> keys[2][3];  // base, reference bleed, selected bleed
+    for (std::size_t b = 0; b < 2; ++b) {
+        const BranchInputs& i = *in[b];
+        keys[b][0] = {&kBaseTag, i.refVel, i.refForce, i.refBleedVel, i.refBleedForce};
+        keys[b][1] = {&kBleedTag, i.refBleedVel, i.refBleedForce, &sizes[b]};
+        keys[b][2] = {&kBleedTag, i.selBleedVel, i.selBleedForce, &sizes[b]};
+        for (const auto& key : keys[b]) {
+            if (find(key)) return false;
+        }
+    }
+
+    std::shared_ptr<const std::vector<double>> bleeds[2][2];
+    {
+        std::unique_lock<std::mutex> own(batchLock_, std::try_to_lock);
+        BleedBatch localBatch;
+        std::vector<std::vector<double>> localOut;
+        std::vector<BleedOnGrid> localCurves;
+        BleedBatch& batch = own ? batch_ : localBatch;
+        std::vector<std::vector<double>>& out = own ? pair_ : localOut;
+        std::vector<BleedOnGrid>& curves = own ? curves_ : localCurves;
+        curves.clear();
+        for (std::size_t b = 0; b < 2; ++b) {
+            curves.push_back({in[b]->refBleedVel, in[b]->refBleedForce, &grids[b]});
+            curves.push_back({in[b]->selBleedVel, in[b]->selBleedForce, &grids[b]});
+        }
+        bleedVelocitiesOnGrids(curves, out, batch);
+        for (const auto& v : out) {
+            if (v.empty()) return false;
+        }
+        for (std::size_t b = 0; b < 2; ++b) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                bleeds[b][k] = std::make_shared<const std::vector<double>>(std::move(out[2 * b + k]));
+            }
+        }
+    }
+    std::shared_ptr<const BranchBase> bases[2];
+    try {
+        for (std::size_t b = 0; b < 2; ++b) {
+            bases[b] = std::make_shared<const BranchBase>(makeBranchBaseOnGrid(
+                *in[b]->refVel, *in[b]->refForce, std::move(grids[b]), *bleeds[b][0]));
+        }
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    // Remembered in the order of the separate calls.
+    for (std::size_t b = 0; b < 2; ++b) {
+        remember(keys[b][1], bleeds[b][0]);
+        remember(keys[b][0], bases[b]);
+        remember(keys[b][2], bleeds[b][1]);
+    }
+    firstParts = {bases[0], bleeds[0][1]};
+    secondParts = {bases[1], bleeds[1][1]};
+    return true;
+}
+
 void ResampleMemo::clear() {
     std::lock_guard<std::mutex> guard(lock_);
     entries_.clear();

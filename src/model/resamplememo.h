@@ -44,6 +44,20 @@ class ResampleMemo {
                        const std::vector<double>& refBleedForce,
                        const std::vector<double>& selBleedVel,
                        const std::vector<double>& selBleedForce);
+    // branch() for two branches (a Plot's compression and rebound), their four bleeds
+    // resampled in one batch. Answers false, remembering nothing new, where that does not
+    // apply: a part already remembered, grids of one size, or any input the separate calls
+    // refuse (they are then to be made one by one, which meets the errors in their order).
+    struct BranchInputs {
+        const std::vector<double>* refVel;
+        const std::vector<double>* refForce;
+        const std::vector<double>* refBleedVel;
+        const std::vector<double>* refBleedForce;
+        const std::vector<double>* selBleedVel;
+        const std::vector<double>* selBleedForce;
+    };
+    bool branchesTogether(const BranchInputs& first, const BranchInputs& second,
+                          BranchParts& firstParts, BranchParts& secondParts);
     void clear();
     std::size_t size() const;
 
@@ -63,6 +77,7 @@ class ResampleMemo {
     std::mutex batchLock_;
     BleedBatch batch_;
     std::vector<std::vector<double>> pair_;
+    std::vector<BleedOnGrid> curves_;
     std::list<Entry> entries_;  // most recently used first
 };
 

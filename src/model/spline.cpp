@@ -2,6 +2,7 @@
 #include "model/spline.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -148,28 +149,36 @@ void fitInterleaved(const double* const* X, const double* const* Y, std::size_t 
 // fitInterleaved, so the bits are the same. Returns false, with C half written, as soon as a
 // lane would need an exchange.
 template <std::size_t G>
-bool fitWithoutExchange(const double* const* X, const double* const* Y, std::size_t n,
-                        double* const* C) {
+struct NoExchangeFit {
+    const double* const* X;
+    const double* const* Y;
+    std::size_t n;
+    double* const* C;
     // C[g][4 j .. 4 j + 3] = h, del, slope, pivot while solving.
-    double x31[G], xn[G], pivot[G], slope[G], upper[G];
-    for (std::size_t g = 0; g < G; ++g) {
-        double* c = C[g];
-        const double* x = X[g];
-        const double* y = Y[g];
-        c[0] = x[1] - x[0];
-        c[1] = (y[1] - y[0]) / c[0];
-        c[4] = x[2] - x[1];
-        c[5] = (y[2] - y[1]) / c[4];
-        x31[g] = x[2] - x[0];
-        xn[g] = x[n - 1] - x[n - 3];
-        upper[g] = x31[g];
-        pivot[g] = c[4];
-        slope[g] = ((c[0] + 2.0 * x31[g]) * c[4] * c[1] + c[0] * c[0] * c[5]) / x31[g];
-        c[2] = slope[g];
+    double x31[G], xn[G], pivot[G], slope[G], upper[G], next[G];
+
+    [[gnu::always_inline]] void start() {
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < G; ++g) {
+            double* c = C[g];
+            const double* x = X[g];
+            const double* y = Y[g];
+            c[0] = x[1] - x[0];
+            c[1] = (y[1] - y[0]) / c[0];
+            c[4] = x[2] - x[1];
+            c[5] = (y[2] - y[1]) / c[4];
+            x31[g] = x[2] - x[0];
+            xn[g] = x[n - 1] - x[n - 3];
+            upper[g] = x31[g];
+            pivot[g] = c[4];
+            slope[g] = ((c[0] + 2.0 * x31[g]) * c[4] * c[1] + c[0] * c[0] * c[5]) / x31[g];
+            c[2] = slope[g];
+        }
     }
-    for (std::size_t r = 1; r < n; ++r) {
+    // Eliminates row r (1 .. n - 1); false where a lane would need an exchange.
+    [[gnu::always_inline]] bool forward(std::size_t r) {
         const std::size_t i = r - 1;
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) {
             double* c = C[g];
             double lower, diagonal, rhs;
@@ -197,17 +206,19 @@ bool fitWithoutExchange(const double* const* X, const double* const* Y, std::siz
             c[4 * r + 2] = slope[g];
             upper[g] = r + 1 < n ? c[4 * (r - 1)] : 0.0;
         }
+        return true;
     }
-    // Back substitution, each piece converted as soon as its two slopes are known; the two
-    // divisions by the interval are independent and go to the divider side by side.
-    typedef double Pair __attribute__((vector_size(16)));
-    double next[G];
-    for (std::size_t g = 0; g < G; ++g) {
-        next[g] = slope[g] / pivot[g];
-        C[g][4 * (n - 1) + 2] = next[g];
+    [[gnu::always_inline]] void backStart() {
+        for (std::size_t g = 0; g < G; ++g) {
+            next[g] = slope[g] / pivot[g];
+            C[g][4 * (n - 1) + 2] = next[g];
+        }
     }
-    for (std::size_t j = n - 1; j-- > 0;) {
-        #pragma GCC unroll 4
+    // Back substitution of row j (n - 2 down to 0), the piece converted as soon as its two
+    // slopes are known; the two divisions by the interval go to the divider side by side.
+    [[gnu::always_inline]] void back(std::size_t j) {
+        typedef double Pair __attribute__((vector_size(16)));
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) {
             double* c = C[g];
             // Row j's super-diagonal: the interval before it (x31 in the first row).
@@ -223,6 +234,46 @@ bool fitWithoutExchange(const double* const* X, const double* const* Y, std::siz
             c[4 * j + 3] = Y[g][j];
             next[g] = sj;
         }
+    }
+};
+
+// The same fit where no row exchange happens, which holds whenever no interval is longer than
+// the two before it (smooth data, every resampled curve): then the super-diagonal is the
+// interval before and no fill-in appears, so nothing but C is needed and the elimination
+// keeps its state in registers. Every value is computed by the same operations as in
+// fitInterleaved, so the bits are the same. Returns false, with C half written, as soon as a
+// lane would need an exchange.
+template <std::size_t G>
+bool fitWithoutExchange(const double* const* X, const double* const* Y, std::size_t n,
+                        double* const* C) {
+    NoExchangeFit<G> f{X, Y, n, C, {}, {}, {}, {}, {}, {}};
+    f.start();
+    for (std::size_t r = 1; r < n; ++r) {
+        if (!f.forward(r)) return false;
+    }
+    f.backStart();
+    for (std::size_t j = n - 1; j-- > 0;) f.back(j);
+    return true;
+}
+
+// Two such fits of G lanes each, with their own numbers of sites, in one loop: the processor
+// overlaps the elimination chains of all 2 G lanes. Each lane sees exactly the operations of
+// fitWithoutExchange; false as soon as one lane of either would need an exchange.
+template <std::size_t G>
+bool fitWithoutExchangeTwo(NoExchangeFit<G>& a, NoExchangeFit<G>& b) {
+    a.start();
+    b.start();
+    const std::size_t top = std::max(a.n, b.n);
+    for (std::size_t r = 1; r < top; ++r) {
+        if (r < a.n && !a.forward(r)) return false;
+        if (r < b.n && !b.forward(r)) return false;
+    }
+    a.backStart();
+    b.backStart();
+    std::size_t ja = a.n - 1, jb = b.n - 1;
+    while (ja > 0 || jb > 0) {
+        if (ja > 0) a.back(--ja);
+        if (jb > 0) b.back(--jb);
     }
     return true;
 }
@@ -332,6 +383,7 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
         }
     }
     constexpr std::size_t kLanes = 4;
+    std::vector<std::array<std::size_t, 2>> pairs;
     // Named copies, not structured bindings: clang 14 cannot capture those in a lambda.
     for (const auto& group : bySize) {
         const std::size_t n = group.first;
@@ -371,9 +423,77 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
             done += G;
         };
         while (members.size() - done >= kLanes) run(std::integral_constant<std::size_t, kLanes>{});
-        // A pair (a reference bleed and a selected one on the same grid) still overlaps.
-        while (members.size() - done >= 2) run(std::integral_constant<std::size_t, 2>{});
+        // A pair (a reference bleed and a selected one on the same grid) is kept for a pair of
+        // another size to overlap with.
+        if (members.size() - done >= 2) {
+            pairs.push_back({members[done], members[done + 1]});
+            done += 2;
+        }
         while (members.size() - done >= 1) run(std::integral_constant<std::size_t, 1>{});
+    }
+
+    // Pairs of different sizes, two at a time in one loop (the two branches of a Plot).
+    auto single = [&](const std::array<std::size_t, 2>& pair) {
+        // As a fit of its own would take each lane, so that the bits agree.
+        for (std::size_t k : pair) {
+            const std::size_t n = sites[k].size();
+            batch.fits[k].coefs_.resize(4 * n);
+            batch.scratch.resize(2 * n);
+            const double* xs[1] = {sites[k].data()};
+            const double* ys[1] = {values[k].data()};
+            double* cs[1] = {batch.fits[k].coefs_.data()};
+            double* bs[1] = {batch.scratch.data()};
+            if (!fitWithoutExchange<1>(xs, ys, n, cs)) fitInterleaved<1>(xs, ys, n, cs, bs);
+        }
+    };
+    auto lanesOf = [&](const std::array<std::size_t, 2>& pair, const double** xs,
+                       const double** ys, double** cs) {
+        const std::size_t n = sites[pair[0]].size();
+        for (std::size_t g = 0; g < 2; ++g) {
+            const std::size_t k = pair[g];
+            batch.fits[k].coefs_.resize(4 * n);
+            xs[g] = sites[k].data();
+            ys[g] = values[k].data();
+            cs[g] = batch.fits[k].coefs_.data();
+        }
+        return n;
+    };
+    std::size_t p = 0;
+    for (; p + 2 <= pairs.size(); p += 2) {
+        const double* xa[2];
+        const double* ya[2];
+        double* ca[2];
+        const double* xb[2];
+        const double* yb[2];
+        double* cb[2];
+        const std::size_t na = lanesOf(pairs[p], xa, ya, ca);
+        const std::size_t nb = lanesOf(pairs[p + 1], xb, yb, cb);
+        NoExchangeFit<2> a{xa, ya, na, ca, {}, {}, {}, {}, {}, {}};
+        NoExchangeFit<2> b{xb, yb, nb, cb, {}, {}, {}, {}, {}, {}};
+        if (!fitWithoutExchangeTwo<2>(a, b)) {
+            for (std::size_t q = p; q < p + 2; ++q) {
+                const double* xs[2];
+                const double* ys[2];
+                double* cs[2];
+                const std::size_t n = lanesOf(pairs[q], xs, ys, cs);
+                if (!fitWithoutExchange<2>(xs, ys, n, cs)) single(pairs[q]);
+            }
+        }
+    }
+    for (; p < pairs.size(); ++p) {
+        const double* xs[2];
+        const double* ys[2];
+        double* cs[2];
+        const std::size_t n = lanesOf(pairs[p], xs, ys, cs);
+        if (!fitWithoutExchange<2>(xs, ys, n, cs)) single(pairs[p]);
+    }
+    for (const auto& pair : pairs) {
+        for (std::size_t k : pair) {
+            Spline& fit = batch.fits[k];
+            fit.coefs_.resize(4 * (sites[k].size() - 1));
+            fit.breaks_.swap(sites[k]);
+            batch.fitted[k] = 1;
+        }
     }
 }
 
