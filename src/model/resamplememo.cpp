@@ -137,6 +137,12 @@ ResampleMemo::BranchParts ResampleMemo::branch(const std::vector<double>& refVel
 bool ResampleMemo::branchesTogether(const BranchInputs& first, const BranchInputs& second,
                                     BranchParts& firstParts, BranchParts& secondParts) {
     const BranchInputs* in[2] = {&first, &second};
+    std::vector<const std::vector<double>*> keys[2][3];  // base, reference bleed, selected bleed
+    for (std::size_t b = 0; b < 2; ++b) {
+        const BranchInputs& i = *in[b];
+        keys[b][0] = {&kBaseTag, i.refVel, i.refForce, i.refBleedVel, i.refBleedForce};
+        if (find(keys[b][0])) return false;  // a Plot again: answered from memory
+    }
     std::vector<double> grids[2], sizes[2];
     for (std::size_t b = 0; b < 2; ++b) {
         const BranchInputs& i = *in[b];
@@ -152,10 +158,8 @@ bool ResampleMemo::branchesTogether(const BranchInputs& first, const BranchInput
                     grids[b].empty() ? 0.0 : grids[b].back()};
     }
     if (grids[0].size() == grids[1].size()) return false;
-    std::vector<const std::vector<double>*> keys[2][3];  // base, reference bleed, selected bleed
     for (std::size_t b = 0; b < 2; ++b) {
         const BranchInputs& i = *in[b];
-        keys[b][0] = {&kBaseTag, i.refVel, i.refForce, i.refBleedVel, i.refBleedForce};
         keys[b][1] = {&kBleedTag, i.refBleedVel, i.refBleedForce, &sizes[b]};
         keys[b][2] = {&kBleedTag, i.selBleedVel, i.selBleedForce, &sizes[b]};
         for (const auto& key : keys[b]) {
