@@ -187,6 +187,36 @@ void bleedVelocitiesMany(
     }
 }
 
+void bleedVelocitiesOnGrids(const std::vector<BleedOnGrid>& curves,
+                            std::vector<std::vector<double>>& out, BleedBatch& batch) {
+    const std::size_t count = curves.size();
+    out.resize(count);
+    batch.steps.resize(count);
+    batch.resampled.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const BleedOnGrid& c = curves[k];
+        try {
+            requireCurve(*c.x, *c.y, *c.grid, "bleed");
+            requireLowForceGrid(*c.grid);
+            batch.steps[k] = velocityGrid(c.x->back(), c.grid->back());
+            Spline(*c.x, *c.y).evaluate(batch.steps[k], batch.resampled[k]);
+        } catch (const std::invalid_argument&) {
+            batch.steps[k].clear();
+            batch.resampled[k].clear();  // fitMany refuses fewer than 2 sites
+        }
+    }
+    Spline::fitMany(batch.resampled, batch.steps, batch.inverse);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!batch.inverse.fitted[k]) {
+            out[k].clear();
+            continue;
+        }
+        Spline::evaluateMany({&batch.inverse.fits[k]}, *curves[k].grid, {&out[k]});
+        const double at99 = out[k][kLowForcePoints - 1];
+        straighten(out[k], kLowForcePoints, at99 / 100);
+    }
+}
+
 std::vector<double> correction(std::vector<double> var) {
     if (var.size() < kLowForcePoints) {
         throw std::invalid_argument(
@@ -197,8 +227,37 @@ std::vector<double> correction(std::vector<double> var) {
     const std::size_t n = var.size();
     // Smallest value from element 100 (index 99) on, first on a tie; NaN never wins.
     std::size_t smallest = kLowForcePoints - 1;
-    for (std::size_t i = kLowForcePoints; i < n; ++i) {
-        if (var[i] < var[smallest] || std::isnan(var[smallest])) smallest = i;
+    // Without NaN the smallest value comes first, from four running minima without branches,
+    // then its first place; the values of a curve fall and rise too irregularly for a branch
+    // per element to be predicted.
+    double m[4] = {var[smallest], var[smallest], var[smallest], var[smallest]};
+    bool nan = var[smallest] != var[smallest];
+    std::size_t i = kLowForcePoints;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double v = var[i + k];
+            nan |= v != v;
+            m[k] = v < m[k] ? v : m[k];
+        }
+    }
+    for (; i < n; ++i) {
+        const double v = var[i];
+        nan |= v != v;
+        m[0] = v < m[0] ? v : m[0];
+    }
+    if (!nan) {
+        const double least = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+        // The first element equal to it is the one a strict comparison keeps.
+        while (!(var[smallest] == least)) ++smallest;
+    } else {
+        double least = var[smallest];
+        for (std::size_t j = kLowForcePoints; j < n; ++j) {
+            const double v = var[j];
+            if (v < least || least != least) {
+                smallest = j;
+                least = v;
+            }
+        }
     }
     // The straight line runs up to the element after the smallest one (1-based: index), with
     // V read there before it is replaced.

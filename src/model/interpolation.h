@@ -61,6 +61,17 @@ void bleedVelocitiesMany(
     const std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>>& curves,
     const std::vector<double>& ystep, std::vector<std::vector<double>>& out, BleedBatch& batch);
 
+// out[k] = bleedVelocities(*curves[k].x, *curves[k].y, *curves[k].grid) for every k, bit for
+// bit, empty where that throws; every inverse spline of the call is fitted in one batch, so
+// that those of two grids (the two branches of a Plot) overlap. Storage is reused.
+struct BleedOnGrid {
+    const std::vector<double>* x;
+    const std::vector<double>* y;
+    const std::vector<double>* grid;
+};
+void bleedVelocitiesOnGrids(const std::vector<BleedOnGrid>& curves,
+                            std::vector<std::vector<double>>& out, BleedBatch& batch);
+
 // Replaces the part of var up to the element after its smallest value past element 99 by a
 // straight line from zero. Needs at least 100 elements, else std::invalid_argument.
 std::vector<double> correction(std::vector<double> var);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "model/interpolation.h"
 #include "model/synthesis.h"
 
 namespace kelmodex::model {
@@ -30,6 +31,33 @@ class ResampleMemo {
                                            const std::vector<double>& refForce,
                                            const std::vector<double>& refBleedVel,
                                            const std::vector<double>& refBleedForce);
+    // base(refVel, refForce, refBleedVel, refBleedForce) and bleed(selBleedVel, selBleedForce,
+    // base->forceGrid), the same values, remembered the same way. When neither bleed is
+    // remembered, the two are resampled together: they share the grid, and their inverse
+    // splines are fitted side by side. Errors are those of the two calls in that order.
+    struct BranchParts {
+        std::shared_ptr<const BranchBase> base;
+        std::shared_ptr<const std::vector<double>> selected;
+    };
+    BranchParts branch(const std::vector<double>& refVel, const std::vector<double>& refForce,
+                       const std::vector<double>& refBleedVel,
+                       const std::vector<double>& refBleedForce,
+                       const std::vector<double>& selBleedVel,
+                       const std::vector<double>& selBleedForce);
+    // branch() for two branches (a Plot's compression and rebound), their four bleeds
+    // resampled in one batch. Answers false, remembering nothing new, where that does not
+    // apply: a part already remembered, grids of one size, or any input the separate calls
+    // refuse (they are then to be made one by one, which meets the errors in their order).
+    struct BranchInputs {
+        const std::vector<double>* refVel;
+        const std::vector<double>* refForce;
+        const std::vector<double>* refBleedVel;
+        const std::vector<double>* refBleedForce;
+        const std::vector<double>* selBleedVel;
+        const std::vector<double>* selBleedForce;
+    };
+    bool branchesTogether(const BranchInputs& first, const BranchInputs& second,
+                          BranchParts& firstParts, BranchParts& secondParts);
     void clear();
     std::size_t size() const;
 
@@ -44,6 +72,12 @@ class ResampleMemo {
 
     std::size_t capacity_;
     mutable std::mutex lock_;
+    // The resampling scratch of branch(), reused from Plot to Plot (a caller that finds it in
+    // use takes scratch of its own).
+    std::mutex batchLock_;
+    BleedBatch batch_;
+    std::vector<std::vector<double>> pair_;
+    std::vector<BleedOnGrid> curves_;
     std::list<Entry> entries_;  // most recently used first
 };
 

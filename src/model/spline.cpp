@@ -2,9 +2,12 @@
 #include "model/spline.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -146,27 +149,36 @@ void fitInterleaved(const double* const* X, const double* const* Y, std::size_t 
 // fitInterleaved, so the bits are the same. Returns false, with C half written, as soon as a
 // lane would need an exchange.
 template <std::size_t G>
-bool fitWithoutExchange(const double* const* X, const double* const* Y, std::size_t n,
-                        double* const* C) {
+struct NoExchangeFit {
+    const double* const* X;
+    const double* const* Y;
+    std::size_t n;
+    double* const* C;
     // C[g][4 j .. 4 j + 3] = h, del, slope, pivot while solving.
-    double x31[G], xn[G], pivot[G], slope[G], upper[G];
-    for (std::size_t g = 0; g < G; ++g) {
-        double* c = C[g];
-        const double* x = X[g];
-        const double* y = Y[g];
-        c[0] = x[1] - x[0];
-        c[1] = (y[1] - y[0]) / c[0];
-        c[4] = x[2] - x[1];
-        c[5] = (y[2] - y[1]) / c[4];
-        x31[g] = x[2] - x[0];
-        xn[g] = x[n - 1] - x[n - 3];
-        upper[g] = x31[g];
-        pivot[g] = c[4];
-        slope[g] = ((c[0] + 2.0 * x31[g]) * c[4] * c[1] + c[0] * c[0] * c[5]) / x31[g];
-        c[2] = slope[g];
+    double x31[G], xn[G], pivot[G], slope[G], upper[G], next[G];
+
+    [[gnu::always_inline]] void start() {
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < G; ++g) {
+            double* c = C[g];
+            const double* x = X[g];
+            const double* y = Y[g];
+            c[0] = x[1] - x[0];
+            c[1] = (y[1] - y[0]) / c[0];
+            c[4] = x[2] - x[1];
+            c[5] = (y[2] - y[1]) / c[4];
+            x31[g] = x[2] - x[0];
+            xn[g] = x[n - 1] - x[n - 3];
+            upper[g] = x31[g];
+            pivot[g] = c[4];
+            slope[g] = ((c[0] + 2.0 * x31[g]) * c[4] * c[1] + c[0] * c[0] * c[5]) / x31[g];
+            c[2] = slope[g];
+        }
     }
-    for (std::size_t r = 1; r < n; ++r) {
+    // Eliminates row r (1 .. n - 1); false where a lane would need an exchange.
+    [[gnu::always_inline]] bool forward(std::size_t r) {
         const std::size_t i = r - 1;
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) {
             double* c = C[g];
             double lower, diagonal, rhs;
@@ -194,16 +206,19 @@ bool fitWithoutExchange(const double* const* X, const double* const* Y, std::siz
             c[4 * r + 2] = slope[g];
             upper[g] = r + 1 < n ? c[4 * (r - 1)] : 0.0;
         }
+        return true;
     }
-    // Back substitution, each piece converted as soon as its two slopes are known; the two
-    // divisions by the interval are independent and go to the divider side by side.
-    typedef double Pair __attribute__((vector_size(16)));
-    double next[G];
-    for (std::size_t g = 0; g < G; ++g) {
-        next[g] = slope[g] / pivot[g];
-        C[g][4 * (n - 1) + 2] = next[g];
+    [[gnu::always_inline]] void backStart() {
+        for (std::size_t g = 0; g < G; ++g) {
+            next[g] = slope[g] / pivot[g];
+            C[g][4 * (n - 1) + 2] = next[g];
+        }
     }
-    for (std::size_t j = n - 1; j-- > 0;) {
+    // Back substitution of row j (n - 2 down to 0), the piece converted as soon as its two
+    // slopes are known; the two divisions by the interval go to the divider side by side.
+    [[gnu::always_inline]] void back(std::size_t j) {
+        typedef double Pair __attribute__((vector_size(16)));
+#pragma GCC unroll 4
         for (std::size_t g = 0; g < G; ++g) {
             double* c = C[g];
             // Row j's super-diagonal: the interval before it (x31 in the first row).
@@ -219,6 +234,46 @@ bool fitWithoutExchange(const double* const* X, const double* const* Y, std::siz
             c[4 * j + 3] = Y[g][j];
             next[g] = sj;
         }
+    }
+};
+
+// The same fit where no row exchange happens, which holds whenever no interval is longer than
+// the two before it (smooth data, every resampled curve): then the super-diagonal is the
+// interval before and no fill-in appears, so nothing but C is needed and the elimination
+// keeps its state in registers. Every value is computed by the same operations as in
+// fitInterleaved, so the bits are the same. Returns false, with C half written, as soon as a
+// lane would need an exchange.
+template <std::size_t G>
+bool fitWithoutExchange(const double* const* X, const double* const* Y, std::size_t n,
+                        double* const* C) {
+    NoExchangeFit<G> f{X, Y, n, C, {}, {}, {}, {}, {}, {}};
+    f.start();
+    for (std::size_t r = 1; r < n; ++r) {
+        if (!f.forward(r)) return false;
+    }
+    f.backStart();
+    for (std::size_t j = n - 1; j-- > 0;) f.back(j);
+    return true;
+}
+
+// Two such fits of G lanes each, with their own numbers of sites, in one loop: the processor
+// overlaps the elimination chains of all 2 G lanes. Each lane sees exactly the operations of
+// fitWithoutExchange; false as soon as one lane of either would need an exchange.
+template <std::size_t G>
+bool fitWithoutExchangeTwo(NoExchangeFit<G>& a, NoExchangeFit<G>& b) {
+    a.start();
+    b.start();
+    const std::size_t top = std::max(a.n, b.n);
+    for (std::size_t r = 1; r < top; ++r) {
+        if (r < a.n && !a.forward(r)) return false;
+        if (r < b.n && !b.forward(r)) return false;
+    }
+    a.backStart();
+    b.backStart();
+    std::size_t ja = a.n - 1, jb = b.n - 1;
+    while (ja > 0 || jb > 0) {
+        if (ja > 0) a.back(--ja);
+        if (jb > 0) b.back(--jb);
     }
     return true;
 }
@@ -328,6 +383,7 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
         }
     }
     constexpr std::size_t kLanes = 4;
+    std::vector<std::array<std::size_t, 2>> pairs;
     // Named copies, not structured bindings: clang 14 cannot capture those in a lambda.
     for (const auto& group : bySize) {
         const std::size_t n = group.first;
@@ -367,7 +423,77 @@ void Spline::fitMany(std::vector<std::vector<double>>& sites,
             done += G;
         };
         while (members.size() - done >= kLanes) run(std::integral_constant<std::size_t, kLanes>{});
+        // A pair (a reference bleed and a selected one on the same grid) is kept for a pair of
+        // another size to overlap with.
+        if (members.size() - done >= 2) {
+            pairs.push_back({members[done], members[done + 1]});
+            done += 2;
+        }
         while (members.size() - done >= 1) run(std::integral_constant<std::size_t, 1>{});
+    }
+
+    // Pairs of different sizes, two at a time in one loop (the two branches of a Plot).
+    auto single = [&](const std::array<std::size_t, 2>& pair) {
+        // As a fit of its own would take each lane, so that the bits agree.
+        for (std::size_t k : pair) {
+            const std::size_t n = sites[k].size();
+            batch.fits[k].coefs_.resize(4 * n);
+            batch.scratch.resize(2 * n);
+            const double* xs[1] = {sites[k].data()};
+            const double* ys[1] = {values[k].data()};
+            double* cs[1] = {batch.fits[k].coefs_.data()};
+            double* bs[1] = {batch.scratch.data()};
+            if (!fitWithoutExchange<1>(xs, ys, n, cs)) fitInterleaved<1>(xs, ys, n, cs, bs);
+        }
+    };
+    auto lanesOf = [&](const std::array<std::size_t, 2>& pair, const double** xs,
+                       const double** ys, double** cs) {
+        const std::size_t n = sites[pair[0]].size();
+        for (std::size_t g = 0; g < 2; ++g) {
+            const std::size_t k = pair[g];
+            batch.fits[k].coefs_.resize(4 * n);
+            xs[g] = sites[k].data();
+            ys[g] = values[k].data();
+            cs[g] = batch.fits[k].coefs_.data();
+        }
+        return n;
+    };
+    std::size_t p = 0;
+    for (; p + 2 <= pairs.size(); p += 2) {
+        const double* xa[2];
+        const double* ya[2];
+        double* ca[2];
+        const double* xb[2];
+        const double* yb[2];
+        double* cb[2];
+        const std::size_t na = lanesOf(pairs[p], xa, ya, ca);
+        const std::size_t nb = lanesOf(pairs[p + 1], xb, yb, cb);
+        NoExchangeFit<2> a{xa, ya, na, ca, {}, {}, {}, {}, {}, {}};
+        NoExchangeFit<2> b{xb, yb, nb, cb, {}, {}, {}, {}, {}, {}};
+        if (!fitWithoutExchangeTwo<2>(a, b)) {
+            for (std::size_t q = p; q < p + 2; ++q) {
+                const double* xs[2];
+                const double* ys[2];
+                double* cs[2];
+                const std::size_t n = lanesOf(pairs[q], xs, ys, cs);
+                if (!fitWithoutExchange<2>(xs, ys, n, cs)) single(pairs[q]);
+            }
+        }
+    }
+    for (; p < pairs.size(); ++p) {
+        const double* xs[2];
+        const double* ys[2];
+        double* cs[2];
+        const std::size_t n = lanesOf(pairs[p], xs, ys, cs);
+        if (!fitWithoutExchange<2>(xs, ys, n, cs)) single(pairs[p]);
+    }
+    for (const auto& pair : pairs) {
+        for (std::size_t k : pair) {
+            Spline& fit = batch.fits[k];
+            fit.coefs_.resize(4 * (sites[k].size() - 1));
+            fit.breaks_.swap(sites[k]);
+            batch.fitted[k] = 1;
+        }
     }
 }
 
@@ -417,11 +543,50 @@ std::vector<double> Spline::operator()(const std::vector<double>& xs) const {
 
 void Spline::evaluate(const std::vector<double>& xs, std::vector<double>& out) const {
     out.resize(xs.size());
+    const double* b = breaks_.data();
+    const std::size_t end = breaks_.size() - 1;  // the interior breaks are 1 .. end - 1
+    const double beyond = std::numeric_limits<double>::infinity();
+    const std::size_t m = xs.size();
+    const double* x = xs.data();
+    double* y = out.data();
     std::size_t piece = 0;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double x = xs[i];
-        piece = std::isnan(x) ? piece : advance(piece, x);
-        out[i] = evaluate(piece, x);
+    for (std::size_t i = 0; i < m;) {
+        const double xi = x[i];
+        // Sorted points mostly stay in their piece or move to the next: both are what
+        // advance() finds, answered without its search.
+        if (std::isnan(xi)) {
+        } else if (!(xi >= b[piece])) {
+            piece = advance(piece, xi);
+        } else if (piece + 1 >= end || xi < b[piece + 1]) {
+        } else if (piece + 2 >= end || xi < b[piece + 2]) {
+            piece += 1;
+        } else {
+            piece = advance(piece, xi);
+        }
+        y[i] = evaluate(piece, xi);
+        ++i;
+        // The points that follow within the same piece (NaN is not among them: it leaves the
+        // run and keeps the piece above), in a loop without the search.
+        const double lo = b[piece];
+        const double hi = piece + 1 >= end ? beyond : b[piece + 1];
+        std::size_t stop = i;
+        while (stop < m && x[stop] >= lo && x[stop] < hi) ++stop;
+        const double c3 = coefs_[4 * piece], c2 = coefs_[4 * piece + 1];
+        const double c1 = coefs_[4 * piece + 2], c0 = coefs_[4 * piece + 3];
+        // Two at a time in one register: each lane sees the operations of the scalar form.
+        typedef double Pair __attribute__((vector_size(16)));
+        const Pair v3 = {c3, c3}, v2 = {c2, c2}, v1 = {c1, c1}, v0 = {c0, c0}, vlo = {lo, lo};
+        for (; i + 1 < stop; i += 2) {
+            Pair t;
+            std::memcpy(&t, x + i, sizeof t);
+            t -= vlo;
+            const Pair v = ((v3 * t + v2) * t + v1) * t + v0;
+            std::memcpy(y + i, &v, sizeof v);
+        }
+        for (; i < stop; ++i) {
+            const double t = x[i] - lo;
+            y[i] = ((c3 * t + c2) * t + c1) * t + c0;
+        }
     }
 }
 

@@ -147,9 +147,8 @@ Branch branch(ResampleMemo& memo, const ReferenceCurve& ref, const State& s,
     const Row& bv = bleedRecord(s.bleedvel, lowSpeedIndex, popup, clickText);
     const Row& bf = bleedRecord(s.bleedforce, lowSpeedIndex, popup, clickText);
     try {
-        const auto base = memo.base(ref.velocity, ref.force, rbv, rbf);
-        const auto selected = memo.bleed(bv, bf, base->forceGrid);
-        return synthesizeFromBase(*base, *selected, slopefactor);
+        const auto parts = memo.branch(ref.velocity, ref.force, rbv, rbf, bv, bf);
+        return synthesizeFromBase(*parts.base, *parts.selected, slopefactor);
     } catch (const std::invalid_argument& e) {
         throw Error(std::string("The curve cannot be computed from the valving data: ") + e.what());
     }
@@ -295,10 +294,43 @@ core::OverlayRecord computeOverlay(core::App& app, const BleedData& bleed) {
     const ReferenceCurve refComp = referenceCurve(s.compvel, s.compforce, *s.CompressionValve,
                                                   *s.HSC, cv.text, "compression", "HSC", hsc.text);
     ResampleMemo& memo = plotMemoryOf(app).resampling();
-    Branch comp = branch(memo, refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC), "LSC", lsc.text);
+    // Both branches in one batch where nothing is remembered yet; otherwise, and wherever a
+    // step refuses its data, one branch after the other, which meets the errors in order.
+    std::optional<Branch> together[2];
+    try {
+        const ReferenceCurve refReb = referenceCurve(s.rebvel, s.rebforce, *s.ReboundValve, *s.HSR,
+                                                     rv.text, "rebound", "HSR", hsr.text);
+        auto inputs = [&s](const ReferenceCurve& ref, double lowSpeedIndex, const char* popup,
+                           const std::string& clickText) {
+            return ResampleMemo::BranchInputs{
+                &ref.velocity,
+                &ref.force,
+                &bleedRecord(s.bleedvel, kReferenceBleedRecord, popup, "10"),
+                &bleedRecord(s.bleedforce, kReferenceBleedRecord, popup, "10"),
+                &bleedRecord(s.bleedvel, lowSpeedIndex, popup, clickText),
+                &bleedRecord(s.bleedforce, lowSpeedIndex, popup, clickText)};
+        };
+        const auto compIn = inputs(refComp, *s.LSC, "LSC", lsc.text);
+        const auto rebIn = inputs(refReb, *s.LSR, "LSR", lsr.text);
+        ResampleMemo::BranchParts compParts, rebParts;
+        if (memo.branchesTogether(compIn, rebIn, compParts, rebParts)) {
+            together[0] = synthesizeFromBase(*compParts.base, *compParts.selected,
+                                             compressionSlopeFactor(*s.LSC));
+            together[1] = synthesizeFromBase(*rebParts.base, *rebParts.selected,
+                                             reboundSlopeFactor(*s.LSR));
+        }
+    } catch (const std::exception&) {
+        together[0].reset();
+        together[1].reset();
+    }
+    Branch comp = together[0] ? std::move(*together[0])
+                              : branch(memo, refComp, s, *s.LSC, compressionSlopeFactor(*s.LSC),
+                                       "LSC", lsc.text);
     const ReferenceCurve refReb = referenceCurve(s.rebvel, s.rebforce, *s.ReboundValve, *s.HSR,
                                                  rv.text, "rebound", "HSR", hsr.text);
-    Branch reb = branch(memo, refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR", lsr.text);
+    Branch reb = together[1] ? std::move(*together[1])
+                             : branch(memo, refReb, s, *s.LSR, reboundSlopeFactor(*s.LSR), "LSR",
+                                      lsr.text);
 
     core::OverlayRecord r;
     r.cmpvelocity = std::move(comp.velocity);

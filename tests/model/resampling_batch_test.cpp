@@ -77,6 +77,39 @@ TEST(SplineBatch, FitsAndEvaluationsGiveTheBitsOfSingleFits) {
     }
 }
 
+// Two pairs of different sizes are fitted in one loop; with smooth sites none exchanges
+// rows, with wild ones a lane does and the pair falls back. Either way: the bits of one fit.
+TEST(SplineBatch, PairsOfTwoSizesGiveTheBitsOfSingleFits) {
+    std::mt19937_64 rng(5);
+    for (bool wild : {false, true}) {
+        SCOPED_TRACE(wild);
+        std::vector<std::vector<double>> sites, values;
+        for (std::size_t n : {500u, 500u, 731u, 731u, 40u, 40u}) {
+            std::vector<double> x;
+            if (wild) {
+                x = sitesOf(n, rng);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) x.push_back(std::sqrt(double(i) + 0.5));
+            }
+            std::vector<double> y;
+            for (double v : x) y.push_back(std::cos(v) * 3 + v);
+            sites.push_back(x);
+            values.push_back(y);
+        }
+        const std::vector<std::vector<double>> expectSites = sites;
+        Spline::Batch batch;
+        Spline::fitMany(sites, values, batch);
+        for (std::size_t k = 0; k < expectSites.size(); ++k) {
+            ASSERT_TRUE(batch.fitted[k]) << k;
+            const Spline one(expectSites[k], values[k]);
+            std::vector<double> at;
+            for (double x = expectSites[k].front() - 2; x < expectSites[k].back() + 2; x += 0.037)
+                at.push_back(x);
+            EXPECT_TRUE(sameBits(batch.fits[k](at), one(at))) << k;
+        }
+    }
+}
+
 TEST(BleedBatch, ResamplesEveryCurveAsBleedDoesAndMarksTheOnesItCannot) {
     std::vector<std::vector<double>> vel, force;
     for (int k = 0; k < 6; ++k) {
@@ -166,6 +199,78 @@ TEST(SharedResampling, TheBaseOnAGridAndTheMemoryGiveTheWholeSynthesisBits) {
     EXPECT_TRUE(sameBits(*changed, bleedVelocities(c.bleedVel, other, grid)));
     EXPECT_FALSE(sameBits(*changed, *memo.bleed(c.bleedVel, c.selBleedForce, grid)));
     EXPECT_EQ(memo.size(), 3u);
+}
+
+
+// A Plot's two branches: the rebound reference reaches a larger force, so its grid is longer.
+TEST(SharedResampling, BothBranchesTogetherGiveTheBitsOfOneAfterTheOther) {
+    const Curves c;
+    std::vector<double> rebForce, rebVel = c.refVel;
+    for (double f : c.refForce) rebForce.push_back(f * 2.31);
+    std::vector<double> rebSel = c.selBleedForce;
+    for (double& f : rebSel) f *= 0.83;
+    using Inputs = ResampleMemo::BranchInputs;
+    const Inputs comp{&c.refVel, &c.refForce, &c.bleedVel, &c.refBleedForce, &c.bleedVel,
+                      &c.selBleedForce};
+    const Inputs reb{&rebVel, &rebForce, &c.bleedVel, &c.refBleedForce, &c.bleedVel, &rebSel};
+    auto alone = [](const Inputs& in, double slope) {
+        return synthesizeBranch(*in.refVel, *in.refForce, *in.refBleedVel, *in.refBleedForce,
+                                *in.selBleedVel, *in.selBleedForce, slope)
+            .velocity;
+    };
+
+    ResampleMemo memo;
+    ResampleMemo::BranchParts a, b;
+    ASSERT_TRUE(memo.branchesTogether(comp, reb, a, b));
+    EXPECT_TRUE(sameBits(synthesizeFromBase(*a.base, *a.selected, 1.03).velocity, alone(comp, 1.03)));
+    EXPECT_TRUE(sameBits(synthesizeFromBase(*b.base, *b.selected, 0.97).velocity, alone(reb, 0.97)));
+    EXPECT_EQ(memo.size(), 6u);  // per branch: the base and both bleeds
+    // Remembered now: not again together, and one branch at a time answers the same objects.
+    EXPECT_FALSE(memo.branchesTogether(comp, reb, a, b));
+    const auto again = memo.branch(*reb.refVel, *reb.refForce, *reb.refBleedVel,
+                                   *reb.refBleedForce, *reb.selBleedVel, *reb.selBleedForce);
+    EXPECT_EQ(again.base.get(), b.base.get());
+    EXPECT_EQ(again.selected.get(), b.selected.get());
+    EXPECT_EQ(memo.size(), 6u);
+
+    // One branch at a time on a fresh memory: the pair of bleeds fitted side by side.
+    ResampleMemo single;
+    const auto parts = single.branch(*reb.refVel, *reb.refForce, *reb.refBleedVel,
+                                     *reb.refBleedForce, *reb.selBleedVel, *reb.selBleedForce);
+    EXPECT_TRUE(sameBits(synthesizeFromBase(*parts.base, *parts.selected, 0.97).velocity,
+                         alone(reb, 0.97)));
+
+    // Where the batch does not apply it declines and remembers nothing; the one-by-one calls
+    // then meet the error.
+    std::vector<double> shortForce = c.selBleedForce;
+    shortForce.pop_back();
+    std::vector<double> smallForce = c.refForce;
+    for (double& f : smallForce) f *= 0.1;  // below 99 N
+    const Inputs refused{&c.refVel, &c.refForce, &c.bleedVel, &c.refBleedForce, &c.bleedVel,
+                         &shortForce};
+    const Inputs small{&c.refVel, &smallForce, &c.bleedVel, &c.refBleedForce, &c.bleedVel,
+                       &c.selBleedForce};
+    const Inputs sameBleed{&rebVel, &rebForce, &c.bleedVel, &c.refBleedForce, &c.bleedVel,
+                           &c.refBleedForce};
+    struct Case {
+        const char* what;
+        const Inputs& first;
+        const Inputs& second;
+    };
+    for (const Case& k : {Case{"a bleed of unequal lengths", refused, reb},
+                          Case{"a grid below 99 N", comp, small},
+                          Case{"grids of one size", comp, comp},
+                          Case{"the selected bleed is the reference bleed", comp, sameBleed}}) {
+        SCOPED_TRACE(k.what);
+        ResampleMemo fresh;
+        EXPECT_FALSE(fresh.branchesTogether(k.first, k.second, a, b));
+        EXPECT_EQ(fresh.size(), 0u);
+    }
+    ResampleMemo fresh;
+    EXPECT_THROW(fresh.branch(*refused.refVel, *refused.refForce, *refused.refBleedVel,
+                              *refused.refBleedForce, *refused.selBleedVel,
+                              *refused.selBleedForce),
+                 std::invalid_argument);
 }
 
 }  // namespace
