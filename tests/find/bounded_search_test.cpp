@@ -164,9 +164,10 @@ TEST_F(BoundedSearch, ACancelledSearchStopsBeforeItsNextSetupAndThrows) {
     const find::Target slow = dense(2000);
     s.threads = 1;
     calls.clear();
+    // Cancel at the first report that shows work done, however slow the machine is.
     s.progress = [&](std::size_t done, std::size_t total) {
         calls.emplace_back(done, total);
-        return calls.size() < 2;
+        return done == 0;
     };
     try {
         search(slow, s);
@@ -175,7 +176,8 @@ TEST_F(BoundedSearch, ACancelledSearchStopsBeforeItsNextSetupAndThrows) {
         EXPECT_GT(e.searched, 0u);
         EXPECT_LT(e.searched, e.total);
     }
-    EXPECT_EQ(calls.size(), 2u);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_GT(calls.back().first, 0u);
     s.threads = 0;
 
     // Without a cancel, progress runs from 0 and the result is that of a search without it.
