@@ -278,6 +278,216 @@ bool fitWithoutExchangeTwo(NoExchangeFit<G>& a, NoExchangeFit<G>& b) {
     return true;
 }
 
+// One long fit, cut into kSegments row ranges that are solved side by side, so that the
+// processor overlaps their division chains instead of waiting on one. Elimination and back
+// substitution forget where they started: a row's pivot and slope depend on the rows some
+// dozens before it only below the last bit, and two runs of the same rows from different
+// starting values come to the very same bits and stay there. So every range but the first
+// starts kWarmUp rows early from a guess, and is kept only when, at the row where its range
+// begins, it holds exactly the bits of the range before it; from there on it performs exactly
+// the operations of fitWithoutExchange<1>, so the bits are that fit's. Returns false where a
+// row exchange is needed or a range did not meet the one before it: the caller then fits
+// from the start the plain way, which writes every value again.
+class SegmentedFit {
+  public:
+    static constexpr std::size_t kSegments = 4;
+    static constexpr std::size_t kWarmUp = 96;
+    // Long enough that the warm-up rows are few, and that each range reads the rows beyond it
+    // long before the next range rewrites them.
+    static constexpr std::size_t kMinSites = 2048;
+
+    SegmentedFit(const double* x, const double* y, std::size_t n, double* c)
+        : x_(x), y_(y), n_(n), c_(c) {}
+
+    bool run() {
+        // Forward ranges: range k eliminates rows first[k] .. first[k + 1] - 1.
+        std::size_t first[kSegments + 1];
+        for (std::size_t k = 0; k <= kSegments; ++k) first[k] = 1 + (n_ - 1) * k / kSegments;
+        Forward f[kSegments];
+        startFirst(f[0]);
+        f[0].row = 1;
+        f[0].keepFrom = 1;
+        for (std::size_t k = 1; k < kSegments; ++k) startGuess(f[k], first[k] - kWarmUp);
+        for (std::size_t k = 0; k < kSegments; ++k) {
+            f[k].keepFrom = first[k];
+            f[k].end = first[k + 1];
+        }
+        f[0].keepFrom = 1;
+        // The range k holds at row first[k] - 1 (its last warm-up row) what range k - 1 must
+        // end with; kept to be compared once every range is done.
+        double metPivot[kSegments] = {}, metSlope[kSegments] = {};
+        bool more = true;
+        while (more) {
+            more = false;
+            for (std::size_t k = 0; k < kSegments; ++k) {
+                Forward& s = f[k];
+                if (s.row >= s.end) continue;
+                if (!eliminate(s, s.row >= s.keepFrom)) return false;
+                if (s.row + 1 == s.keepFrom) {
+                    metPivot[k] = s.pivot;
+                    metSlope[k] = s.slope;
+                }
+                ++s.row;
+                more |= s.row < s.end;
+            }
+        }
+        for (std::size_t k = 1; k < kSegments; ++k) {
+            if (!same(metPivot[k], f[k - 1].pivot) || !same(metSlope[k], f[k - 1].slope)) {
+                return false;
+            }
+        }
+        const Forward& last = f[kSegments - 1];
+
+        // Back substitution ranges: range k substitutes rows top[k] - 1 down to top[k + 1],
+        // range 0 the highest rows.
+        std::size_t top[kSegments + 1];
+        for (std::size_t k = 0; k <= kSegments; ++k) top[k] = (n_ - 1) * (kSegments - k) / kSegments;
+        const double sLast = last.slope / last.pivot;
+        c_[4 * (n_ - 1) + 2] = sLast;
+        Back b[kSegments];
+        b[0].row = top[0];  // the next row substituted is n - 2
+        b[0].next = sLast;
+        b[0].keepBelow = top[0];
+        for (std::size_t k = 1; k < kSegments; ++k) {
+            // Starts kWarmUp rows above its range with a guess of the slope there.
+            b[k].row = top[k] + kWarmUp;
+            b[k].next = 0.0;
+            b[k].keepBelow = top[k];
+        }
+        for (std::size_t k = 0; k < kSegments; ++k) b[k].end = top[k + 1];
+        double metNext[kSegments] = {};
+        more = true;
+        while (more) {
+            more = false;
+            for (std::size_t k = 0; k < kSegments; ++k) {
+                Back& s = b[k];
+                if (s.row <= s.end) continue;
+                const std::size_t j = --s.row;
+                substitute(s, j, j < s.keepBelow);
+                // s.next is the slope of row j: at row top[k] it is what range k - 1 ends on.
+                if (j == s.keepBelow) metNext[k] = s.next;
+                more |= s.row > s.end;
+            }
+        }
+        for (std::size_t k = 1; k < kSegments; ++k) {
+            if (!same(metNext[k], c_[4 * top[k] + 2])) return false;
+        }
+        return true;
+    }
+
+  private:
+    struct Forward {
+        double pivot = 0, slope = 0, upper = 0;
+        std::size_t row = 0, keepFrom = 0, end = 0;
+    };
+    struct Back {
+        double next = 0;
+        std::size_t row = 0, keepBelow = 0, end = 0;
+    };
+
+    static bool same(double a, double b) {
+        std::uint64_t ua, ub;
+        std::memcpy(&ua, &a, sizeof a);
+        std::memcpy(&ub, &b, sizeof b);
+        return ua == ub;
+    }
+
+    double xn() const { return x_[n_ - 1] - x_[n_ - 3]; }
+    double x31() const { return x_[2] - x_[0]; }
+
+    // As NoExchangeFit<1>::start.
+    void startFirst(Forward& s) {
+        double* c = c_;
+        c[0] = x_[1] - x_[0];
+        c[1] = (y_[1] - y_[0]) / c[0];
+        c[4] = x_[2] - x_[1];
+        c[5] = (y_[2] - y_[1]) / c[4];
+        s.upper = x31();
+        s.pivot = c[4];
+        s.slope = ((c[0] + 2.0 * x31()) * c[4] * c[1] + c[0] * c[0] * c[5]) / x31();
+        c[2] = s.slope;
+    }
+    // Before row r (3 <= r): the differences of row r - 1, the very bits that the range below
+    // writes there too, and a guess of the elimination's state.
+    void startGuess(Forward& s, std::size_t r) {
+        s.row = r;
+        double* c = c_ + 4 * (r - 1);
+        c[0] = x_[r] - x_[r - 1];
+        c[1] = (y_[r] - y_[r - 1]) / c[0];
+        // The pivot a row of equal intervals settles on, (2 + sqrt 3) h; the slope guess is
+        // forgotten as fast.
+        s.pivot = (2.0 + std::sqrt(3.0)) * c[0];
+        s.slope = 0.0;
+        s.upper = c_[4 * (r - 2)] = x_[r - 1] - x_[r - 2];
+    }
+    // As NoExchangeFit<1>::forward(r); stores only where `keep`.
+    [[gnu::always_inline]] bool eliminate(Forward& s, bool keep) {
+        const std::size_t r = s.row, i = r - 1;
+        double* c = c_;
+        double lower, diagonal, rhs;
+        if (r + 1 < n_) {
+            if (r >= 2) {
+                c[4 * r] = x_[r + 1] - x_[r];
+                c[4 * r + 1] = (y_[r + 1] - y_[r]) / c[4 * r];
+            }
+            const double hb = c[4 * (r - 1)], h = c[4 * r];
+            lower = h;
+            diagonal = 2.0 * (hb + h);
+            rhs = 3.0 * (h * c[4 * (r - 1) + 1] + hb * c[4 * r + 1]);
+        } else {
+            const double hl = c[4 * (n_ - 2)], hb = c[4 * (n_ - 3)];
+            lower = xn();
+            diagonal = hb;
+            rhs = (hl * hl * c[4 * (n_ - 3) + 1] + (2.0 * xn() + hl) * hb * c[4 * (n_ - 2) + 1]) /
+                  xn();
+        }
+        if (!(std::fabs(s.pivot) >= std::fabs(lower))) return false;
+        if (keep) c[4 * i + 3] = s.pivot;
+        const double fact = lower / s.pivot;
+        s.pivot = diagonal - fact * s.upper;
+        s.slope = rhs - fact * s.slope;
+        if (keep) c[4 * r + 2] = s.slope;
+        s.upper = r + 1 < n_ ? c[4 * (r - 1)] : 0.0;
+        return true;
+    }
+    // As NoExchangeFit<1>::back(j); converts the piece only where `keep`.
+    [[gnu::always_inline]] void substitute(Back& s, std::size_t j, bool keep) {
+        typedef double Pair __attribute__((vector_size(16)));
+        double* c = c_ + 4 * j;
+        // The interval below, from the sites: the range below may have converted its row.
+        const double up = j == 0 ? x31() : x_[j] - x_[j - 1];
+        const double sj = (c[2] - up * s.next) / c[3];
+        if (keep) {
+            const double h = c[0], del = c[1];
+            const Pair sides = Pair{del - sj, s.next - del} / Pair{h, h};
+            const double left = sides[0], right = sides[1];
+            c[0] = (right - left) / h;
+            c[1] = 2.0 * left - right;
+            c[2] = sj;
+            c[3] = y_[j];
+        }
+        s.next = sj;
+    }
+
+    const double* x_;
+    const double* y_;
+    std::size_t n_;
+    double* c_;
+};
+
+// The fit of one spline of n >= 4 ascending, distinct sites into c (4 n doubles); band is
+// scratch of 2 n doubles, needed only where a row exchange happens.
+void fitOne(const double* x, const double* y, std::size_t n, double* c, std::vector<double>& band) {
+    if (n >= SegmentedFit::kMinSites && SegmentedFit(x, y, n, c).run()) return;
+    const double* xs[1] = {x};
+    const double* ys[1] = {y};
+    double* cs[1] = {c};
+    if (fitWithoutExchange<1>(xs, ys, n, cs)) return;
+    band.resize(2 * n);
+    double* bs[1] = {band.data()};
+    fitInterleaved<1>(xs, ys, n, cs, bs);
+}
+
 }  // namespace
 
 Spline::Spline(std::vector<double> sites, std::vector<double> values) {
@@ -326,14 +536,8 @@ Spline::Spline(std::vector<double> sites, std::vector<double> values) {
     }
 
     coefs_.resize(4 * n);
-    const double* xs[1] = {x.data()};
-    const double* ys[1] = {y.data()};
-    double* cs[1] = {coefs_.data()};
-    if (!fitWithoutExchange<1>(xs, ys, n, cs)) {
-        std::vector<double> band(2 * n);
-        double* bs[1] = {band.data()};
-        fitInterleaved<1>(xs, ys, n, cs, bs);
-    }
+    std::vector<double> band;
+    fitOne(x.data(), y.data(), n, coefs_.data(), band);
     coefs_.resize(4 * (n - 1));
     breaks_ = std::move(sites);
 }
@@ -348,14 +552,8 @@ void Spline::fit(const std::vector<double>& sites, const std::vector<double>& va
     }
     breaks_.assign(sites.begin(), sites.end());
     coefs_.resize(4 * n);
-    const double* xs[1] = {breaks_.data()};
-    const double* ys[1] = {values.data()};
-    double* cs[1] = {coefs_.data()};
-    if (!fitWithoutExchange<1>(xs, ys, n, cs)) {
-        std::vector<double> band(2 * n);
-        double* bs[1] = {band.data()};
-        fitInterleaved<1>(xs, ys, n, cs, bs);
-    }
+    std::vector<double> band;
+    fitOne(breaks_.data(), values.data(), n, coefs_.data(), band);
     coefs_.resize(4 * (n - 1));
 }
 

@@ -141,5 +141,49 @@ TEST(Spline, VectorEvaluationEqualsPointEvaluation) {
     }
 }
 
+
+// Long fits are solved in ranges side by side; they must give the bits of the plain solve,
+// which four equally long fits in lockstep perform. Extrapolating far out magnifies any
+// difference in the cubic coefficients, so the comparison reaches well beyond the sites.
+TEST(Spline, LongFitsKeepThePlainSolversBits) {
+    struct Case {
+        const char* name;
+        double (*site)(int);
+        double (*value)(double);
+    };
+    const Case cases[] = {
+        {"square root sites (the inverse of a curve)", [](int i) { return std::sqrt(i * 0.01); },
+         [](double x) { return x * x; }},
+        {"even sites, wavy values", [](int i) { return i * 0.5; },
+         [](double x) { return std::sin(x) + 0.001 * x * x; }},
+        // Intervals that double and halve in turn, and one long jump, where an interval
+        // outgrows the two before it and the solve must exchange rows.
+        {"alternating intervals and a jump",
+         [](int i) { return 1.5 * i + 0.5 * (i % 2) + 100.0 * (i >= 1500); },
+         [](double x) { return std::cos(0.01 * x); }},
+    };
+    for (const Case& c : cases) {
+        for (int n : {2048, 2500, 10001}) {
+            std::vector<double> x, y;
+            for (int i = 0; i < n; ++i) {
+                x.push_back(c.site(i));
+                y.push_back(c.value(x.back()));
+            }
+            std::vector<std::vector<double>> sites(4, x), values(4, y);
+            Spline::Batch batch;
+            Spline::fitMany(sites, values, batch);
+            ASSERT_TRUE(batch.fitted[0]);
+            const Spline single(x, y);
+            Spline refitted;
+            refitted.fit(x, y);
+            for (int i = -50; i <= 3 * n; i += 7) {
+                const double at = x.front() + (x.back() - x.front()) * i / n;
+                ASSERT_EQ(single(at), batch.fits[0](at)) << c.name << ", n=" << n << ", x=" << at;
+                ASSERT_EQ(refitted(at), batch.fits[0](at)) << c.name << ", n=" << n;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelmodex::model
