@@ -240,6 +240,16 @@ void ChartWidget::resizeEvent(QResizeEvent*) {
     replot(QCustomPlot::rpQueuedReplot);
 }
 
+void ChartWidget::mousePressEvent(QMouseEvent* event) {
+    // The right button opens the menu, which takes the release: a zoom rectangle started by
+    // it would never end and stay on the chart as a dot.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QCustomPlot::mousePressEvent(event);
+}
+
 void ChartWidget::setMenuSource(MenuSource source, MenuRunner runner) {
     menuSource_ = std::move(source);
     menuRunner_ = std::move(runner);

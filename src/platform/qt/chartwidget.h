@@ -36,6 +36,7 @@ class ChartWidget : public QCustomPlot {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     // Redoes what differs from what the chart shows; false when nothing does.

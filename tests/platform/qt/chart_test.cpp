@@ -214,7 +214,13 @@ TEST_F(QtViewTest, DraggingZoomsAndDoubleClickReturnsToTheLimits) {
     ASSERT_NE(chart, nullptr);
     const QRect box = chart->axisRect()->rect();
     const QPoint from = box.topLeft() + QPoint(30, 30), to = box.center();
+    // The right button opens the menu and starts no zoom rectangle, which the menu would
+    // leave on the chart as a dot.
+    QTest::mousePress(chart, Qt::RightButton, {}, from);
+    EXPECT_FALSE(chart->selectionRect()->isActive());
+    QTest::mouseRelease(chart, Qt::RightButton, {}, from);
     QTest::mousePress(chart, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(chart->selectionRect()->isActive());
     QTest::mouseMove(chart, to);
     QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
     EXPECT_LT(chart->xAxis->range().size(), 6);
