@@ -260,7 +260,7 @@ double bend(const std::vector<double>& vel, const std::vector<double>& force) {
 TEST(ValvingData, DegressiveStacksFlattenAndLinearStacksStayNearlyStraight) {
     const model::ValvingData& d = generated();
     for (std::size_t v = 0; v < shimStacks().size(); ++v) {
-        const bool degressive = shimStacks()[v].degressive;
+        const bool degressive = shimStacks()[v].valve.degressive;
         for (int hs = 0; hs < kHighSpeedClicks; hs += 10) {
             SCOPED_TRACE(shimStacks()[v].name + " record " + std::to_string(hs + 1));
             for (const double b : {bend(d.compvel[v][hs], d.compforce[v][hs]),
@@ -280,24 +280,27 @@ TEST(ValvingData, CardAndStiffnessFollowTheShims) {
     const auto& stacks = shimStacks();
     const auto& d37 = stacks[4];
     ASSERT_EQ(d37.name, "D37");
+    const auto count = [](const model::ShimStack& s, model::Shim shim) {
+        return std::count(s.shims.begin(), s.shims.end(), shim);
+    };
     // 0.15-12, five 0.20-22 (the spacer 7356-01 is no shim), 0.10-20, -18, -14, -12.
-    EXPECT_EQ(d37.shims.size(), 10u);
-    EXPECT_EQ(std::count(d37.shims.begin(), d37.shims.end(), std::pair{0.20, 22.0}), 5);
-    EXPECT_EQ(std::count(stacks[8].shims.begin(), stacks[8].shims.end(), std::pair{0.10, 22.0}),
-              2);                     // L50: 0.10-22x2
-    EXPECT_EQ(stacks[17].clamp, 10);  // L110
-    EXPECT_EQ(stacks[17].adjust, 0.7);
+    EXPECT_EQ(d37.valve.stack.shims.size(), 10u);
+    EXPECT_EQ(count(d37.valve.stack, {0.20, 22.0}), 5);
+    EXPECT_EQ(count(stacks[8].valve.stack, {0.10, 22.0}), 2);  // L50: 0.10-22x2
+    EXPECT_EQ(stacks[17].valve.stack.clamp, 10);                // L110
+    EXPECT_EQ(stacks[17].valve.adjust, 0.7);
 
     // Plate bending: twice as thick, eight times as stiff; a longer free span is softer.
-    StackSpec thick = stacks[0];
-    for (auto& shim : thick.shims) shim.first *= 2;
-    EXPECT_NEAR(stackStiffness(thick) / stackStiffness(stacks[0]), 8.0, 1e-9);
-    StackSpec narrowClamp = stacks[0];
+    const auto stiffness = [](const model::ShimStack& s) { return model::stackStiffness(s); };
+    model::ShimStack thick = stacks[0].valve.stack;
+    for (auto& shim : thick.shims) shim.thickness *= 2;
+    EXPECT_NEAR(stiffness(thick) / stiffness(stacks[0].valve.stack), 8.0, 1e-9);
+    model::ShimStack narrowClamp = stacks[0].valve.stack;
     narrowClamp.clamp -= 1;
-    EXPECT_LT(stackStiffness(narrowClamp), stackStiffness(stacks[0]));
+    EXPECT_LT(stiffness(narrowClamp), stiffness(stacks[0].valve.stack));
     // The card runs from the softest linear stack, L40, to the stiffest, L140.
     std::vector<double> k;
-    for (const auto& s : stacks) k.push_back(stackStiffness(s));
+    for (const auto& s : stacks) k.push_back(stiffness(s.valve.stack));
     EXPECT_EQ(std::min_element(k.begin(), k.end()) - k.begin(), 5);
     EXPECT_EQ(std::max_element(k.begin(), k.end()) - k.begin(), 20);
 }

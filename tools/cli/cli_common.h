@@ -32,6 +32,7 @@ std::vector<Command> synthesisCommands();  // third, scan, linear
 std::vector<Command> filesCommands();      // dyno, load
 std::vector<Command> balanceCommands();    // balance
 std::vector<Command> matchCommands();      // match
+std::vector<Command> stackCommands();      // stack, stack-record
 
 // "--name value" pairs; every option in required must be given, those in
 // optional may be; anything else is a UsageError.

@@ -1,4 +1,4 @@
-// The physical model behind the reference valving data set, and the variables of its two files.
+// The reference valving data set from the damper model, and the variables of its two files.
 #pragma once
 
 #include <string>
@@ -6,29 +6,18 @@
 #include <vector>
 
 #include "model/datacheck.h"
+#include "model/shimcard.h"
 #include "platform/datafile/matfile.h"
 
 namespace kelmodex::datagen {
 
-// One stack of the shim stack card.
-struct StackSpec {
-    std::string name;
-    // Thickness mm, diameter mm; a shim listed "x2" or "(5x)" appears that many times. Spacers
-    // (part numbers such as "7356-01") are not shims and are left out.
-    std::vector<std::pair<double, double>> shims;
-    double clamp;     // clamp (fulcrum) diameter, mm
-    double adjust;    // "Adj.": preload deflection, mm
-    bool degressive;  // "D" stacks sit on the degressive piston, "L" stacks on the linear one
-};
-
-// The 21 stacks of the card, in card order: D21 .. L60, then L64 .. L140.
+// The stacks of the shim stack card (model/shimcard.h), in card order: D21 .. L60, then
+// L64 .. L140; each valve's physics is model/valvephysics.h.
+using StackSpec = model::CardStack;
 const std::vector<StackSpec>& shimStacks();
 
-// Bending stiffness of a stack at the edge of its face (largest) shim, N/m.
-double stackStiffness(const StackSpec& stack);
-
-inline constexpr int kHighSpeedClicks = 51;  // records 1..51 = clicks 0..50, 0 fully closed
-inline constexpr int kLowSpeedClicks = 40;   // records 1..40 = clicks 0..39, 0 smallest bleed
+using model::kHighSpeedClicks;
+using model::kLowSpeedClicks;
 
 // Every valve of the card at every high-speed click, both branches, and the bleed family.
 model::ValvingData generateValvingData();
