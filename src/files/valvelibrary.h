@@ -1,0 +1,59 @@
+// The valve library: valves the user saved (from the shim stack designer), kept in a data
+// file beside the damper files and shown after the data set's valves in both valve pop-ups.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "model/datacheck.h"
+
+namespace kelmodex::files {
+
+// One saved valve: one record per high-speed click (index 0 = the first click), raw SI as
+// the data set holds its records (velocities m/s, forces N, rebound forces positive too).
+struct SavedValve {
+    std::string name;
+    std::vector<std::vector<double>> compVel, compForce, rebVel, rebForce;
+};
+
+using ValveLibrary = std::vector<SavedValve>;
+
+// The library file's name, and where it lives: the data folder below the working folder
+// (where the damper files are saved).
+inline constexpr const char* kValveLibraryFileName = "valve_library.mat";
+std::filesystem::path valveLibraryPath(const core::App& app);
+
+// Reads a library file as it stands: a missing file is an empty library. A file that is not
+// a library (wrong variables, kinds, counts, names) throws kelmodex::Error naming the file.
+ValveLibrary readValveLibrary(const std::filesystem::path& file);
+
+// Checks a library by the data set's own rules against the main window's pop-up lists and
+// the bleed curves Plot uses: every record the high-speed menu and the scans reach exists,
+// forces reach 99 N, velocities and forces are distinct and rising, names are unique, one
+// line, and not the text of a data-set valve. Throws kelmodex::Error naming the file and
+// the valve, ending in what was left unchanged.
+void checkValveLibrary(const ValveLibrary& library, const model::ItemLists& popups,
+                       const core::BleedTable& bleedvel, const core::BleedTable& bleedforce,
+                       const std::string& file);
+
+// Writes a library whole (beside the old file, then renamed over it).
+void writeValveLibrary(const std::filesystem::path& file, const ValveLibrary& library);
+
+// Whether the running program holds a saved valve of that name (the designer asks before
+// it offers a name; saveValve refuses one that exists).
+bool hasSavedValve(const core::App& app, const std::string& name);
+
+// "Save as valve": checks the valve (a name already in use, by a saved valve or a data-set
+// valve, is refused), adds it to the library file and then to the running program: the
+// curve tables and the end of both valve pop-ups. Throws kelmodex::Error and changes
+// nothing (file, globals, pop-ups) when anything is wrong.
+void saveValve(core::App& app, const SavedValve& valve);
+
+// Start-up: reads and checks the library and appends its valves to the program. A bad
+// library is refused: the program runs with the data set's valves only and the returned
+// text is the message to show (empty when all went well).
+std::string loadValveLibrary(core::App& app);
+
+}  // namespace kelmodex::files
