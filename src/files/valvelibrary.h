@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
 #include "model/datacheck.h"
+#include "platform/datafile/matfile.h"
 
 namespace kelmodex::files {
 
@@ -55,5 +57,28 @@ void saveValve(core::App& app, const SavedValve& valve);
 // library is refused: the program runs with the data set's valves only and the returned
 // text is the message to show (empty when all went well).
 std::string loadValveLibrary(core::App& app);
+
+// Damper files name the saved valve they select, beside its item number, so that a library
+// that changed since the save is noticed: the number alone would pick whatever valve now
+// stands there. Files of data-set valves hold neither variable and are as they always were.
+inline constexpr const char* kCompressionValveName = "csavedvalve";
+inline constexpr const char* kReboundValveName = "rsavedvalve";
+
+// What "save" adds to the twelve set-up variables: the name of each selected valve that is a
+// saved valve (the main window's pop-ups against the state's saved valves).
+datafile::NamedValues savedValveNameVariables(const core::State& state,
+                                              graphics::Graphics& g);
+
+// For "load": the item a damper file's valve variable selects. items: the valve pop-up's
+// list (saved valves at its end); before: the state whose savedValves they are.
+// - The file names a saved valve (nameVariable): its position now, wherever the library
+//   moved it; a valve the library no longer holds is refused, naming it.
+// - It names none: checkedItem (the file's number, already checked against the list) must
+//   then be a data-set valve; a number that falls on a saved valve is refused.
+// Throws kelmodex::Error naming the file, ending in "Nothing was loaded."
+double damperFileValveItem(const datafile::NamedValues& vars, const std::string& nameVariable,
+                           const std::function<double()>& checkedItem,
+                           const std::vector<std::string>& items, const core::State& before,
+                           const std::string& file);
 
 }  // namespace kelmodex::files
