@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenario import CONTROLS, MAIN, MAIN_SIZE, CHART  # noqa: E402
 from xsession import Display, StepFailed, require_tools, wait_for  # noqa: E402
