@@ -19,7 +19,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="-O1 -g $flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-    -DKELMODEX_BUILD_TESTS=ON -DKELMODEX_BUILD_BENCH=OFF >/dev/null
+    -DKELMODEX_BUILD_TESTS=ON -DKELMODEX_BUILD_BENCH=OFF -DKELMODEX_E2E_TESTS=OFF >/dev/null
 else
   build=build-test
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMODEX_BUILD_TESTS=ON \

@@ -7,32 +7,47 @@
 #include <iostream>
 
 #include "app/kelmodex_interface_v22.h"
-#include "platform/datafile/matfile.h"
+#include "app/userfolder.h"
 #include "platform/qt/qtview.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The data files sit in the working directory; when the program is started
-// from elsewhere, the data folder beside the executable serves.
+// See app/userfolder.h: the current folder when it holds the data files, the
+// build tree's data folder beside the executable, or, installed, the
+// per-user copy of the data files.
 void enterDataFolder(const char* argv0) {
-    auto holdsData = [](const fs::path& dir) {
-        return fs::is_regular_file(
-            kelmodex::datafile::locateDataFile(dir / "kelmodex_interface_v22"));
-    };
     std::error_code ec;
-    if (holdsData(fs::current_path(ec))) return;
-    const fs::path exe = fs::canonical(fs::path("/proc/self/exe"), ec);
-    const fs::path beside = (ec ? fs::absolute(argv0).parent_path() : exe.parent_path()) / "data";
-    if (holdsData(beside)) fs::current_path(beside, ec);
+    fs::path exe = fs::canonical(fs::path("/proc/self/exe"), ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    kelmodex::app::SyncReport report;
+    const fs::path folder = kelmodex::app::chooseWorkingFolder(fs::current_path(ec), exe, &report);
+    if (!report.copied.empty() || !report.replaced.empty()) {
+        std::cerr << "kelmodex: working folder " << folder.string() << ": copied "
+                  << report.copied.size() << " data files, updated " << report.replaced.size()
+                  << '\n';
+    }
+    for (const std::string& name : report.kept) {
+        std::cerr << "kelmodex: kept your changed " << name
+                  << "; the installed version is newer\n";
+    }
+    if (!folder.empty()) fs::current_path(folder, ec);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    enterDataFolder(argv[0]);
+    try {
+        enterDataFolder(argv[0]);
+    } catch (const std::exception& e) {
+        std::cerr << "kelmodex: " << e.what() << '\n';
+        if (QGuiApplication::platformName() != "offscreen") {
+            QMessageBox::critical(nullptr, "kelmodex", QString::fromStdString(e.what()));
+        }
+        return 1;
+    }
 
     kelmodex::core::App app;
     kelmodex::qtui::QtView view(app.gfx);

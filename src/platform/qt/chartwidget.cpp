@@ -237,6 +237,12 @@ void ChartWidget::resizeEvent(QResizeEvent*) {
     // QCustomPlot replots at once on every resize; the sync that moved the
     // box has already asked for one replot, after all its changes.
     setViewport(rect());
+    // Drawn at the screen's full resolution: on a high-DPI screen (or with
+    // QT_SCALE_FACTOR) the buffers hold device pixels, not a low-resolution
+    // picture scaled up. The ratio is the window's, known once it is placed
+    // on a screen, which is after the constructor ran.
+    const double ratio = devicePixelRatioF();
+    if (!qFuzzyCompare(bufferDevicePixelRatio(), ratio)) setBufferDevicePixelRatio(ratio);
     replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""One working session with kelmodex through its real windows, as a user has
+it: the built program under its own Xvfb in a fresh copy of its working
+folder, driven only by X input events (xdotool), checked only by what a user
+can check (screenshots, the files it writes, kelmodex-cli on those files).
+
+Usage: scenario.py --program build/kelmodex --cli build/tools/kelmodex-cli
+                   --data build/data --shots DIR
+
+Each step leaves DIR/NN_step.png, a screenshot of the whole screen. A step that
+does not happen fails the run with the step, what was expected and the
+screenshot's path."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Display, StepFailed, pixels_differ, require_tools, wait_for  # noqa: E402
+
+MAIN = "Norrsten Racing"
+CHART = "Damper Curve Comparison"
+MAIN_SIZE = (388, 622)
+
+# Controls of the main window: left, bottom, width, height in pixels from its
+# lower-left corner, counted from 1. Update # and Export # are their visible
+# parts, left of the curve-number boxes that lie on their right ends.
+CONTROLS = {
+    "CompressionValve": (120, 494, 67, 19), "ReboundValve": (199, 494, 67, 19),
+    "LSC": (120, 469, 67, 19), "LSR": (199, 469, 67, 19),
+    "HSC": (120, 443, 67, 19), "HSR": (199, 443, 67, 19),
+    "LSC scan": (88, 468, 30, 17),
+    "internalshaft": (168, 375, 49, 19), "externalshaft": (168, 352, 49, 19),
+    "piston": (168, 329, 49, 19), "motionratio": (168, 306, 49, 19),
+    "slope": (168, 283, 49, 19), "Linear": (220, 283, 56, 17),
+    "Plot": (136, 245, 53, 17),
+    "Update #": (89, 210, 76, 17), "curveselect": (166, 210, 23, 17),
+    "Export #": (199, 210, 72, 17), "plotindex": (272, 210, 23, 17),
+    "Save": (74, 176, 53, 17), "Load": (136, 176, 53, 17),
+    "Import": (199, 176, 53, 17), "Roehrig": (262, 176, 67, 17),
+    "holdimport": (199, 161, 14, 13), "holdroehrig": (262, 161, 14, 13),
+    "Metric": (69, 137, 14, 13), "Imperial": (69, 120, 14, 13),
+    "Balance": (105, 87, 53, 17), "Print": (168, 87, 53, 17),
+    "Setting": (349, 541, 40, 17), "EXIT": (336, 1, 53, 19),
+}
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        self.shots = os.path.abspath(args.shots)
+        shutil.rmtree(self.shots, ignore_errors=True)
+        os.makedirs(self.shots)
+        self.tmp = tempfile.mkdtemp(prefix="kelmodex-e2e-")
+        # A fresh copy of the working folder, and a home of its own (the print
+        # dialog suggests its PDF there).
+        self.work = os.path.join(self.tmp, "work")
+        shutil.copytree(args.data, self.work)
+        self.curves = os.path.join(self.work, "data")
+        self.home = os.path.join(self.tmp, "home")
+        os.makedirs(self.home)
+        self.x = Display()
+        self.step_no = 0
+        self.step_name = "start"
+        self.proc = None
+        self.log = open(os.path.join(self.shots, "program.log"), "w")
+
+    # --- reporting -------------------------------------------------------------
+
+    def shot(self, suffix=""):
+        name = f"{self.step_no:02d}_{self.step_name}{suffix}.png"
+        return self.x.shot(os.path.join(self.shots, name))
+
+    def fail(self, expected):
+        path = self.shot("_FAILED")
+        raise StepFailed(f"step {self.step_no} ({self.step_name}): {expected}; screenshot {path}")
+
+    def step(self, name):
+        self.step_no += 1
+        self.step_name = name
+        print(f"step {self.step_no}: {name}", flush=True)
+
+    def done(self):
+        """Closes a step: no message box is open, the program still runs, and
+        the screen is kept."""
+        self.check_running()
+        if self.x.windows("kelmodex"):
+            self.fail("no message box (the program reported an error)")
+        self.shot()
+
+    def check_running(self):
+        if self.proc.poll() is not None:
+            self.fail(f"the program running, but it ended with status {self.proc.returncode}"
+                      f" (its output: {self.log.name})")
+
+    # --- windows and controls -------------------------------------------------
+
+    def window(self, title, size=None):
+        def find():
+            for w in self.x.windows(title):
+                if size is None or self.x.geometry(w)[2:] == size:
+                    return w
+            return None
+        return wait_for(f"the window '{title}'", find, 20, self.shot_failed)
+
+    def shot_failed(self):
+        return self.shot("_FAILED")
+
+    def wait_window_gone(self, title, what):
+        wait_for(f"the window '{title}' to close ({what})", lambda: not self.x.windows(title),
+                 20, self.shot_failed)
+
+    def at(self, control):
+        left, bottom, width, height = CONTROLS[control]
+        x, y, _, h = self.x.geometry(self.main)
+        return x + left - 1 + width // 2, y + h - (bottom - 1) - height + height // 2
+
+    def click(self, control):
+        self.check_running()
+        # Other windows (the turn windows, the shim stack card) may lie over
+        # the main window: brought to the front first, as a user would.
+        self.x.run("xdotool", "windowraise", str(self.main))
+        self.x.click(*self.at(control))
+
+    def type_into(self, control, text):
+        self.click(control)
+        self.x.keys("ctrl+a")
+        self.x.type(text)
+
+    def choose(self, popup, item):
+        """Opens a pop-up menu and picks its item number `item` (from 1) by keyboard."""
+        before = set(self.visible())
+        self.click(popup)
+        wait_for(f"the list of the pop-up {popup} to open",
+                 lambda: set(self.visible()) - before, 10, self.shot_failed)
+        self.x.keys("Home", *(["Down"] * (item - 1)), "Return")
+        wait_for(f"the list of the pop-up {popup} to close",
+                 lambda: not (set(self.visible()) - before), 10, self.shot_failed)
+
+    def visible(self):
+        out = self.x.run("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
+        return [int(w) for w in out.split()]
+
+    def chart_shot(self):
+        path = os.path.join(self.tmp, f"chart_{time.monotonic_ns()}.png")
+        return self.x.shot(path, self.chart)
+
+    def expect_chart_change(self, before, what):
+        """Waits until the chart window looks different from `before`."""
+        def changed():
+            now = self.chart_shot()
+            return now if pixels_differ(before, now) != 0 else None
+        try:
+            return wait_for(what, changed, 15)
+        except StepFailed:
+            self.fail(f"the chart to change: {what}")
+
+    def plot(self, what):
+        before = self.chart_shot()
+        self.click("Plot")
+        return self.expect_chart_change(before, f"Plot draws {what}")
+
+    def file_dialog(self, button, title, path):
+        self.click(button)
+        dialog = self.window(title)
+        # Qt's own file dialog starts with the file name box focused: a whole
+        # path typed there and Enter chooses it.
+        self.x.run("xdotool", "windowfocus", "--sync", str(dialog), check=False)
+        self.x.type(path)
+        self.x.keys("Return")
+        self.wait_window_gone(title, f"{path} chosen with Enter")
+
+    def cli(self, *args):
+        r = subprocess.run([self.args.cli, *args], capture_output=True, text=True, timeout=60)
+        if r.returncode != 0:
+            self.fail(f"kelmodex-cli {' '.join(args)} to succeed, it said: {r.stderr.strip()}")
+        return r.stdout
+
+    # --- the scenario ---------------------------------------------------------
+
+    def run(self):
+        env = dict(self.x.env, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "xdg"),
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), LC_ALL="C.UTF-8")
+        env.pop("XDG_CURRENT_DESKTOP", None)
+        self.step("start")
+        self.proc = subprocess.Popen([os.path.abspath(self.args.program)], cwd=self.work, env=env,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.main = self.window(MAIN, MAIN_SIZE)
+        self.chart = self.window(CHART)
+        self.done()
+
+        self.step("plot_three_setups")
+        self.choose("CompressionValve", 3)
+        self.choose("LSC", 11)
+        self.plot("set-up 1 (compression valve 3, LSC item 11)")
+        self.choose("ReboundValve", 5)
+        self.choose("HSR", 21)
+        self.type_into("piston", "46")
+        self.plot("set-up 2 (rebound valve 5, HSR item 21, piston 46)")
+        self.choose("CompressionValve", 7)
+        self.choose("HSC", 16)
+        self.choose("LSR", 31)
+        self.type_into("motionratio", "0.8")
+        us_chart = self.plot("set-up 3 (compression valve 7, HSC 16, LSR 31, motion ratio 0.8)")
+        self.done()
+
+        self.step("metric_and_back")
+        self.click("Metric")
+        si_chart = self.expect_chart_change(us_chart, "Metric redraws the chart in SI units")
+        self.shot("_metric")
+        self.click("Imperial")
+        self.expect_chart_change(si_chart, "Imperial redraws the chart in US units")
+        self.done()
+
+        self.step("lsc_scan_and_linear")
+        before = self.chart_shot()
+        self.click("LSC scan")
+        scanned = self.expect_chart_change(before, "the LSC scan draws its curves")
+        self.type_into("slope", "40")
+        self.click("Linear")
+        self.expect_chart_change(scanned, "Linear draws the reference line")
+        self.done()
+
+        self.step("update_and_export_curve_2")
+        export_file = os.path.join(self.curves, "export.txt")
+        with open(export_file, "rb") as f:
+            export_before = f.read()
+        self.type_into("externalshaft", "14")
+        self.choose("LSC", 6)
+        self.type_into("curveselect", "2")
+        before = self.chart_shot()
+        self.click("Update #")
+        self.expect_chart_change(before, "Update # redraws curve 2 with the set-up shown")
+        self.type_into("plotindex", "2")
+        self.click("Export #")
+
+        def exported():
+            with open(export_file, "rb") as f:
+                data = f.read()
+            return data if len(data) > len(export_before) else None
+        try:
+            export_after = wait_for("export.txt to grow", exported, 15)
+        except StepFailed:
+            self.fail("Export # 2 to append a block to data/export.txt")
+        self.done()
+
+        self.step("save_change_load_plot")
+        saved = os.path.join(self.curves, "e2e_setup.mat")
+        self.file_dialog("Save", "Save As...", saved)
+        wait_for("the saved file", lambda: os.path.isfile(saved), 10, self.shot_failed)
+        self.shot("_saved")
+        # Every control of the set-up changed, then the file loaded back.
+        for popup, item in (("CompressionValve", 1), ("ReboundValve", 2), ("LSC", 30),
+                            ("LSR", 2), ("HSC", 2), ("HSR", 35)):
+            self.choose(popup, item)
+        for box, text in (("internalshaft", "10"), ("externalshaft", "9"), ("piston", "36"),
+                          ("motionratio", "1.3")):
+            self.type_into(box, text)
+        self.shot("_changed")
+        self.file_dialog("Load", "Select a Damper File...", saved)
+        self.check_running()
+        self.plot("the loaded set-up")
+        # What the windows show now, saved again, is what was saved before.
+        reloaded = os.path.join(self.curves, "e2e_reloaded.mat")
+        self.file_dialog("Save", "Save As...", reloaded)
+        wait_for("the second saved file", lambda: os.path.isfile(reloaded), 10, self.shot_failed)
+        self.done()
+
+        self.step("import_and_dyno_with_hold")
+        self.click("holdimport")
+        before = self.chart_shot()
+        self.file_dialog("Import", "Select an Import File...", "import_sample.txt")
+        imported = self.expect_chart_change(before, "Import draws the text curve")
+        self.click("holdroehrig")
+        self.file_dialog("Roehrig", "Select a Damper File...", "roehrig_sample.txt")
+        self.expect_chart_change(imported, "Roehrig draws the dynamometer curve")
+        self.done()
+
+        self.step("balance_and_shim_stacks")
+        before = set(self.visible())
+        self.click("Balance")
+        wait_for("the two turn windows", lambda: len(set(self.visible()) - before) >= 2, 20,
+                 self.shot_failed)
+        self.click("Setting")
+        self.window("Shim Stacks")
+        self.done()
+
+        self.step("print_to_pdf")
+        pdf = os.path.join(self.home, "print.pdf")
+        self.click("Print")
+        dialog = self.window("Print")
+        self.x.run("xdotool", "windowfocus", "--sync", str(dialog), check=False)
+        self.shot("_dialog")
+        self.print_to_file(dialog, pdf)
+        self.wait_window_gone("Print", "Print pressed")
+        try:
+            wait_for("the PDF", lambda: os.path.isfile(pdf) and os.path.getsize(pdf) > 0, 20)
+        except StepFailed:
+            self.fail(f"the print dialog to write {pdf}")
+        self.done()
+
+        self.step("newer_windows")
+        # Extension point: the curve-numbers window and the stack designer are
+        # opened here once the program has them; until then this step skips
+        # them and only keeps its screenshot.
+        for name in ("curve numbers", "stack designer"):
+            print(f"  {name}: not part of this program yet, skipped", flush=True)
+        self.done()
+
+        self.step("exit")
+        self.click("EXIT")
+        clicked = time.monotonic()
+        try:
+            status = self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.fail("the program to end within 5 s of EXIT")
+        ended = time.monotonic() - clicked
+        self.shot()
+        if status != 0:
+            self.fail(f"exit status 0 after EXIT, got {status} (output: {self.log.name})")
+        print(f"  ended {ended:.2f} s after EXIT", flush=True)
+
+        self.step("check_files")
+        self.check_export(export_before, export_after, saved)
+        self.check_saved(saved, reloaded)
+        self.check_pdf(pdf)
+
+    def print_to_file(self, dialog, pdf):
+        """Qt's print dialog: with no printer installed it prints to a PDF
+        file, print.pdf in the home folder (or the current folder when that
+        lies in the home folder), the name shown in its output file box.
+        Enter presses its Print button."""
+        del dialog, pdf
+        self.x.keys("Return")
+
+    def check_export(self, before, after, saved):
+        if not after.startswith(before):
+            self.fail("export.txt to keep what it held and gain a block at its end")
+        block = after[len(before):].decode()
+        expected = self.cli("curve", "--damper", saved, "--data", self.work, "--units", "us",
+                            "--format", "export")
+        # The header line starts with the curve number: 2 in export.txt, the
+        # file's own slot for kelmodex-cli; everything else is the same.
+        def numbered(text):
+            lines = text.strip().splitlines()
+            head = lines[0].split(None, 1) if lines else []
+            return (head[0] if head else "", [" ".join(l.split()) for l in lines[1:]],
+                    head[1] if len(head) > 1 else "")
+        got_number, got_rows, got_head = numbered(block)
+        _, want_rows, want_head = numbered(expected)
+        if got_number != "2":
+            self.fail(f"the exported block to be curve 2, its header says '{got_number}'")
+        if got_rows != want_rows or got_head != want_head:
+            self.fail("the block Export # 2 appended to equal kelmodex-cli curve --format export "
+                      f"of the saved set-up;\n--- export.txt gained:\n{block}\n--- kelmodex-cli:\n"
+                      f"{expected}")
+
+    def check_saved(self, saved, reloaded):
+        first = self.cli("load", saved, "--data", self.work)
+        values = dict(line.split("\t", 1) for line in first.splitlines() if "\t" in line)
+        # What was chosen and typed before Save: pop-up item numbers and box texts.
+        typed = {"cvalvevalue": "7", "cbleedvalue": "6", "chighvalue": "16",
+                 "rvalvevalue": "5", "rbleedvalue": "31", "rhighvalue": "21",
+                 "mrstr": "0.8", "internalstr": "12", "externalstr": "14", "pistonstr": "46"}
+        wrong = {k: values.get(k) for k, v in typed.items() if values.get(k) != v}
+        if wrong:
+            self.fail(f"the saved file to hold the values chosen and typed {typed}; these "
+                      f"differ: {wrong}; kelmodex-cli load printed:\n{first}")
+        second = self.cli("load", reloaded, "--data", self.work)
+        if first != second:
+            self.fail("the set-up loaded back and saved again to equal the saved one;\n--- saved:\n"
+                      f"{first}\n--- after Load:\n{second}")
+
+    def check_pdf(self, pdf):
+        r = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=30)
+        info = dict(line.split(":", 1) for line in r.stdout.splitlines() if ":" in line)
+        pages = info.get("Pages", "").strip()
+        size = info.get("Page size", "").strip()
+        if pages != "1":
+            self.fail(f"the PDF {pdf} to have one page, pdfinfo says {pages or r.stderr}")
+        try:
+            w, h = (float(v) for v in size.split()[0:3:2])
+        except ValueError:
+            self.fail(f"a page size from pdfinfo, got '{size}'")
+        if not (abs(w - 841.89) < 2 and abs(h - 595.28) < 2):
+            self.fail(f"one landscape A4 page (841.89 x 595.28 pts), pdfinfo says '{size}'")
+
+    def close(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.x.close()
+        self.log.close()
+        if not os.environ.get("KELMODEX_E2E_KEEP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--program", required=True)
+    p.add_argument("--cli", required=True)
+    p.add_argument("--data", required=True)
+    p.add_argument("--shots", required=True)
+    args = p.parse_args()
+    require_tools("Xvfb", "xdotool", "import", "compare", "pdfinfo")
+    started = time.monotonic()
+    session = Session(args)
+    try:
+        session.run()
+    except StepFailed as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        session.close()
+    print(f"e2e scenario passed in {time.monotonic() - started:.1f} s; screenshots in "
+          f"{session.shots}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
