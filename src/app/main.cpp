@@ -32,6 +32,8 @@ void enterDataFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    QCoreApplication::setOrganizationName("kelmodex");  // where QSettings keeps the user's choices
+    QCoreApplication::setApplicationName("kelmodex");
     enterDataFolder(argv[0]);
 
     kelmodex::core::App app;

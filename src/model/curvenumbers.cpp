@@ -16,7 +16,7 @@ std::string number(double v) {
     return buf;
 }
 
-std::string where(const BranchSamples& b) { return b.name + " " + b.branch; }
+std::string where(const BranchSamples& b) { return b.name + " (" + b.branch + ")"; }
 
 void checkCounts(const BranchSamples& b) {
     if (b.velocity.size() != b.force.size()) {

@@ -53,7 +53,7 @@ TEST(CurveNumbers, FitRefusesARangeTheBranchDoesNotReach) {
         FAIL() << "no refusal";
     } catch (const CurveNumbersError& e) {
         const std::string m = e.what();
-        EXPECT_NE(m.find("Curve 2 compression"), std::string::npos) << m;
+        EXPECT_NE(m.find("Curve 2 (compression)"), std::string::npos) << m;
         EXPECT_NE(m.find("ends at 4 inches/s"), std::string::npos) << m;
     }
     for (double end : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
@@ -83,7 +83,7 @@ TEST(CurveNumbers, ForceAtFollowsTheInterpolationRule) {
         FAIL() << "no refusal beyond the end";
     } catch (const CurveNumbersError& e) {
         const std::string m = e.what();
-        EXPECT_NE(m.find("Curve 2 rebound"), std::string::npos) << m;
+        EXPECT_NE(m.find("Curve 2 (rebound)"), std::string::npos) << m;
         EXPECT_NE(m.find("ends at 4 inches/s"), std::string::npos) << m;
     }
     EXPECT_THROW(forceAt(b, -0.1), CurveNumbersError);
