@@ -158,7 +158,9 @@ TEST_F(CurveNumbersWindow, AHiddenCurveLeavesTheChartAndComesBackWithItsNumber) 
     EXPECT_EQ(linesOf(2), 2);
     EXPECT_TRUE(idListNames(id2));
     for (const auto& t : ids().texts) {
-        if (t.string == id2) EXPECT_NEAR(t.y, 1.04 - 0.06 * 2, 1e-12);
+        if (t.string == id2) {
+            EXPECT_NEAR(t.y, 1.04 - 0.06 * 2, 1e-12);
+        }
     }
 
     // Clear keeping curve 1 forgets the choices of the slots it empties.
@@ -249,12 +251,16 @@ TEST_F(CurveNumbersWindow, HoldsTheImportedCurveAndLeavesExitWorking) {
     EXPECT_FALSE(in("show5").visible);  // a held curve has its Hold box, no Show tick
     fs::remove_all(folder);
 
-    // Rescale and EXIT from the main window with the window open.
+    // Rescale and EXIT from the main window with the window open; a held import stays in
+    // the table, one no longer held leaves it with the chart.
+    tick("holdimport", true);
     act("rescale");
     EXPECT_EQ(table().size(), 5u);
+    tick("holdimport", false);
+    act("rescale");
+    EXPECT_EQ(table().size(), 3u);
     act("exit");
     EXPECT_TRUE(app.gfx.allFigures().empty());
-}
 }
 
 }  // namespace
