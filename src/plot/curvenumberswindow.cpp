@@ -23,9 +23,9 @@ using graphics::ControlStyle;
 using graphics::Rect;
 
 constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
-constexpr double kWidth = 1380, kRowHeight = 16, kTop = 118;
+constexpr double kWidth = 1500, kRowHeight = 16, kTop = 118;
 constexpr double kHeight = kTop + kRowHeight * kCurveNumbersRows + 16;
-constexpr std::size_t kCurveWidth = 7, kIdWidth = 28, kNumberWidth = 17;
+constexpr std::size_t kCurveWidth = 7, kIdWidth = 27, kNumberWidth = 16;
 
 const graphics::Font kRowFont{"courier", 8};
 
@@ -182,10 +182,11 @@ Table currentTable(core::App& app) {
 std::string cellText(const std::optional<double>& v, const std::optional<double>& base,
                      bool withChange) {
     if (!v) return "beyond end";
-    std::string s = fixed("%.5g", *v);
+    // Rounding noise (the rms of a curve that is two straight pieces) reads as 0.
+    std::string s = std::abs(*v) < 1e-9 ? "0" : fixed("%.4g", *v);
     if (withChange) {
         const std::optional<double> c = base ? model::percentChange(*v, *base) : std::nullopt;
-        s += c ? " (" + fixed("%+.1f", *c) + "%)" : "        ";
+        s += c ? " (" + fixed("%+.0f", *c) + "%)" : "       ";
     }
     return s;
 }
