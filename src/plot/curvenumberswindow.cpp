@@ -116,7 +116,10 @@ void loadBoxes(core::App& app, bool si) {
 
 void saveBoxes(core::App& app, bool si) {
     for (const char* what : {"velocities", "mass", "rate"}) {
-        app.services->writeSetting(settingKey(si, what), control(app, what)->string);
+        const std::string key = settingKey(si, what);
+        const std::string& typed = control(app, what)->string;
+        // Written only when changed: the table refreshes after every action.
+        if (app.services->readSetting(key) != typed) app.services->writeSetting(key, typed);
     }
 }
 

@@ -46,6 +46,17 @@ TEST(CurveNumbers, TwoStraightPiecesGiveTheirKneeAndSlopes) {
     EXPECT_TRUE(off.knee == 37 || off.knee == 38) << off.knee;
 }
 
+TEST(CurveNumbers, AnExactTieTakesTheSmallerKnee) {
+    // No force at all: every knee fits with a sum of squares of exactly 0.
+    const std::vector<double> v{0, 5, 12}, f{0, 0, 0};
+    const TwoSlopeFit fit = fitTwoSlopes({v, f, "Curve 1", "compression", "inches/s"}, 10);
+    EXPECT_EQ(fit.knee, kFirstKnee);
+    EXPECT_EQ(fit.kneeVelocity, 0.2);
+    EXPECT_EQ(fit.lowSpeed, 0);
+    EXPECT_EQ(fit.highSpeed, 0);
+    EXPECT_EQ(fit.rms, 0);
+}
+
 TEST(CurveNumbers, FitRefusesARangeTheBranchDoesNotReach) {
     const std::vector<double> v{0, 1, 2, 4}, f{0, 10, 30, 50};
     try {
