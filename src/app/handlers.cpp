@@ -11,6 +11,7 @@
 #include "find/findvalving.h"
 #include "plot/chartmenu.h"
 #include "plot/clear.h"
+#include "plot/curvenumberswindow.h"
 #include "plot/exit.h"
 #include "plot/overwrite.h"
 #include "plot/print.h"
@@ -53,6 +54,7 @@ void installHandlers(core::App& app) {
     t.install("lsrscan", synthesis::lsrscan);
     t.install("hsrscan", synthesis::hsrscan);
     t.install("linear", synthesis::linear);
+    app.afterAction = plot::followChart;  // the Curve numbers window follows every action
 }
 
 void installChartMenu(core::App& app) {
@@ -71,6 +73,8 @@ void installChartMenu(core::App& app) {
     menu.push_back(entry("Save chart as image\u2026", plot::saveChartImage, nullptr));
     menu.push_back(entry("Copy curve data", plot::copyCurveData, nullptr));
     menu.push_back(entry("Fit all curves", plot::fitAllCurves, nullptr));
+    menu.push_back(entry("Curve numbers\u2026",
+                         [](core::App& x) { plot::openCurveNumbers(x); }, nullptr));
     menu.push_back(entry("Find valving for the imported curve\u2026", find::findValvingForImport,
                          find::importLoaded));
     menu.push_back(entry("Find valving for the dynamometer curve\u2026",

@@ -39,6 +39,8 @@ void enterDataFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    QCoreApplication::setOrganizationName("kelmodex");  // where QSettings keeps the user's choices
+    QCoreApplication::setApplicationName("kelmodex");
     try {
         enterDataFolder(argv[0]);
     } catch (const std::exception& e) {

@@ -53,6 +53,9 @@ struct App {
     // recent resamplings, reusable buffers). Made by app/ at start-up, or by the first Plot of
     // an App that a test or a benchmark builds; the hub only holds it.
     std::shared_ptr<synthesis::PlotMemory> plotMemory;
+    // Run after every action word's handler that returned normally (windows that follow
+    // the chart refresh here); must not throw. Installed by app/, none by default.
+    std::function<void(App&)> afterAction;
 
     std::filesystem::path workingDirectory() const;
 };

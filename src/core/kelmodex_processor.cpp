@@ -48,6 +48,7 @@ void kelmodex_processor(App& app, const std::string& action) {
     s.usunits = controlValue(app.gfx, kMainWindow, "USUnits");
 
     if (const Handler* handler = app.actions.match(action)) (*handler)(app);
+    if (app.afterAction) app.afterAction(app);
 }
 
 bool runAction(App& app, const std::string& action) {

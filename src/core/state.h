@@ -78,6 +78,10 @@ struct State {
     // results window (0: none open).
     std::vector<int> shimCards;
     int findResults = 0;
+    // The "Curve numbers" window (0: none open), and the overlay numbers whose Show tick in
+    // it is cleared: the chart leaves those curves and their identification out.
+    int curveNumbers = 0;
+    std::vector<int> hiddenCurves;
     // The names the identification list gives, below the overlays, to the
     // other curves the chart shows (imported, dynamometer, linear, third element).
     std::vector<std::string> chartNotes;

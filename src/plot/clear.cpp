@@ -29,6 +29,8 @@ void clear(core::App& app) {
     if (!clearall) checkRedraw(app, 2);
 
     s.counter = clearall ? 1 : 2;
+    // A cleared slot's next curve is a new one, shown.
+    std::erase_if(s.hiddenCurves, [&s](int i) { return i >= s.counter; });
 
     g.selectFigure(core::kChartWindow);
     g.figure(core::kChartWindow).color = kWindowBeige;

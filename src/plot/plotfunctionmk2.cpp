@@ -2,6 +2,7 @@
 // and the held measured curves.
 #include "plot/plotfunctionmk2.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/controls.h"
@@ -112,9 +113,14 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         return r.isEmpty() ? nullptr : &r;
     };
 
+    // A curve whose Show tick is cleared keeps its slot and number but is not drawn.
+    const auto hidden = [&app](int i) {
+        const std::vector<int>& h = app.state.hiddenCurves;
+        return std::find(h.begin(), h.end(), i) != h.end();
+    };
     for (int i = 1; i <= shown; ++i) {
         const core::OverlayRecord* r = record(i);
-        if (!r) continue;  // a slot never computed draws nothing
+        if (!r || hidden(i)) continue;  // a slot never computed draws nothing
         graphics::Line style;
         style.color = overlayColor(i);
         g.plot(
@@ -142,6 +148,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
     g.clearAxes();
     clearChartNotes(app);
     for (int i = 1; i <= shown; ++i) {
+        if (hidden(i)) continue;  // its row stays empty, so the others keep their places
         const core::OverlayRecord* r = record(i);
         const double y = 1.04 - 0.06 * i;
         graphics::Line marker;

@@ -33,6 +33,7 @@ std::vector<Command> filesCommands();      // dyno, load
 std::vector<Command> balanceCommands();    // balance
 std::vector<Command> matchCommands();      // match
 std::vector<Command> stackCommands();      // stack, stack-record
+std::vector<Command> readoutCommands();    // readout
 
 // "--name value" pairs; every option in required must be given, those in
 // optional may be; anything else is a UsageError.
@@ -67,6 +68,11 @@ struct Session {
     // reads it.
     void loadDamper(const std::filesystem::path& damper);
 };
+
+// Loads damper into session's main window and presses Plot, as `curve` does; the curve
+// computed, or an Error saying why Plot made none.
+const core::OverlayRecord& damperCurve(Session& session, const std::filesystem::path& damper,
+                                      bool us);
 
 // "%.17g<TAB>%.17g" lines, one per pair.
 void printRows(const std::vector<double>& x, const std::vector<double>& y);

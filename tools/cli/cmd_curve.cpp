@@ -15,6 +15,18 @@ namespace fs = std::filesystem;
 
 namespace kelmodex::cli {
 
+const core::OverlayRecord& damperCurve(Session& session, const fs::path& damper, bool us) {
+    session.loadDamper(damper);
+    session.setUnits(us);
+    const auto& s = session.app.state;
+    const double slot = s.counter;  // 1, unless the file sets 'counter'
+    core::kelmodex_processor(session.app, "view");
+    if (s.counter != slot + 1 || s.plotdata.size() < slot) {
+        throw Error(whyNoCurve(s, damper, slot));
+    }
+    return s.plotdata[static_cast<std::size_t>(slot) - 1];
+}
+
 namespace {
 
 int curve(const std::vector<std::string>& args) {
@@ -28,15 +40,8 @@ int curve(const std::vector<std::string>& args) {
     const fs::path damper = requireFile(opt.at("--damper"), "damper file");
 
     Session session(dir, us);
-    session.loadDamper(damper);
-    session.setUnits(us);
+    const auto& r = damperCurve(session, damper, us);
     const auto& s = session.app.state;
-    const double slot = s.counter;  // 1, unless the file sets 'counter'
-    core::kelmodex_processor(session.app, "view");
-    if (s.counter != slot + 1 || s.plotdata.size() < slot) {
-        throw Error(whyNoCurve(s, damper, slot));
-    }
-    const auto& r = s.plotdata[static_cast<std::size_t>(slot) - 1];
     if (format == "export") {
         std::fputs(files::exportBlock(r, *s.sitous_vel, *s.sitous_force, us).c_str(), stdout);
     } else {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,19 @@ public:
         (void)label;
         return std::make_unique<NoProgress>();
     }
+    // Texts remembered between runs of the program (per user), by key; the default keeps
+    // them for this run only, so tests and the command-line tool never touch a user's.
+    virtual std::optional<std::string> readSetting(const std::string& key) {
+        const auto it = settings_.find(key);
+        if (it == settings_.end()) return std::nullopt;
+        return it->second;
+    }
+    virtual void writeSetting(const std::string& key, const std::string& value) {
+        settings_[key] = value;
+    }
+
+private:
+    std::map<std::string, std::string> settings_;
 };
 
 // Services for tests and the command-line tool: dialogs answer what was

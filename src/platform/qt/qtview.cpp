@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QTimer>
 #include <map>
 #include <vector>
@@ -83,6 +84,17 @@ class QtServices : public graphics::Services {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard) throw Error("The clipboard is not available on this display.");
         clipboard->setText(QString::fromStdString(text));
+    }
+    // The user's settings of the program (QSettings under the application's names).
+    std::optional<std::string> readSetting(const std::string& key) override {
+        const QSettings settings;
+        const QVariant v = settings.value(QString::fromStdString(key));
+        if (!v.isValid()) return std::nullopt;
+        return v.toString().toStdString();
+    }
+    void writeSetting(const std::string& key, const std::string& value) override {
+        QSettings settings;
+        settings.setValue(QString::fromStdString(key), QString::fromStdString(value));
     }
     void wait(double seconds) override { waitProcessingEvents(seconds); }
     void drawNow() override {

@@ -1,0 +1,404 @@
+// The "Curve numbers" window, built from the graphics model's ordinary controls.
+#include "plot/curvenumberswindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "core/controls.h"
+#include "core/kelmodex_processor.h"
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+#include "plot/chart.h"
+#include "plot/curvetable.h"
+
+namespace kelmodex::plot {
+
+namespace {
+
+using graphics::Align;
+using graphics::Control;
+using graphics::ControlStyle;
+using graphics::Rect;
+
+constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+constexpr double kWidth = 1500, kRowHeight = 16, kTop = 118;
+constexpr double kHeight = kTop + kRowHeight * kCurveNumbersRows + 16;
+constexpr std::size_t kCurveWidth = 7, kIdWidth = 27, kNumberWidth = 16;
+
+const graphics::Font kRowFont{"courier", 8};
+
+Control label(std::string text, Rect pos, std::string tag = {}) {
+    Control c;
+    c.style = ControlStyle::Text;
+    c.string = std::move(text);
+    c.tag = std::move(tag);
+    c.position = pos;
+    c.background = kWindowBeige;
+    c.foreground = kLabel;
+    c.font = {"arial", 9};
+    c.align = Align::Left;
+    return c;
+}
+
+Control box(std::string tag, std::string text, Rect pos, std::string tooltip) {
+    Control c;
+    c.style = ControlStyle::Edit;
+    c.tag = std::move(tag);
+    c.string = std::move(text);
+    c.position = pos;
+    c.align = Align::Left;
+    c.tooltip = std::move(tooltip);
+    return c;
+}
+
+// Characters as shown (UTF-8 continuation bytes take no place).
+std::size_t shownLength(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+std::string left(std::string s, std::size_t w) {
+    const std::size_t n = shownLength(s);
+    if (n > w) return s.substr(0, w - 1) + "~";
+    return s + std::string(w - n, ' ');
+}
+std::string right(const std::string& s, std::size_t w) {
+    const std::size_t n = shownLength(s);
+    return n >= w ? s : std::string(w - n, ' ') + s;
+}
+std::string fixed(const char* format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// The boxes' texts are kept per unit system.
+std::string settingKey(bool si, const char* what) {
+    return std::string("curveNumbers/") + (si ? "si/" : "us/") + what;
+}
+
+std::string velocityListText(const std::vector<double>& v) {
+    std::string out;
+    for (double x : v) out += (out.empty() ? "" : ", ") + text::numberToText(x);
+    return out;
+}
+
+bool chartSI(const graphics::Graphics& g) {
+    return core::isTicked(g, core::kMainWindow, "SIUnits");
+}
+
+bool isOpen(const core::App& app) {
+    const int n = app.state.curveNumbers;
+    return n != 0 && app.gfx.isOpen(n) && app.gfx.figure(n).tag == kCurveNumbersTag;
+}
+
+Control* control(core::App& app, const std::string& tag) {
+    return app.gfx.findControl(app.state.curveNumbers, tag);
+}
+
+// Puts the remembered (or default) texts of a unit system into the boxes.
+void loadBoxes(core::App& app, bool si) {
+    graphics::Services& s = *app.services;
+    const auto get = [&](const char* what, std::string fallback) {
+        return s.readSetting(settingKey(si, what)).value_or(std::move(fallback));
+    };
+    control(app, "velocities")->string =
+        get("velocities", velocityListText(model::defaultVelocities(si)));
+    control(app, "mass")->string = get("mass", "");
+    control(app, "rate")->string = get("rate", "");
+    Control* units = control(app, "velocitiesLabel");
+    units->value = si ? 1 : 0;
+    units->string = si ? "Velocities (m/s):" : "Velocities (inches/s):";
+    control(app, "massLabel")->string = si ? "Corner mass (kg):" : "Corner mass (lb):";
+    control(app, "rateLabel")->string = si ? "Wheel rate (N/mm):" : "Wheel rate (lbs/inch):";
+}
+
+void saveBoxes(core::App& app, bool si) {
+    for (const char* what : {"velocities", "mass", "rate"}) {
+        const std::string key = settingKey(si, what);
+        const std::string& typed = control(app, what)->string;
+        // Written only when changed: the table refreshes after every action.
+        if (app.services->readSetting(key) != typed) app.services->writeSetting(key, typed);
+    }
+}
+
+// What the boxes ask for; a box that does not read puts its reason into problems.
+TableSettings readSettings(core::App& app, bool si, std::vector<std::string>& problems) {
+    TableSettings t;
+    t.si = si;
+    const std::optional<double> vmax = core::numberInBox(app.gfx, core::kMainWindow, "xmax");
+    t.end = vmax ? *vmax : std::nan("");
+    const std::string list = control(app, "velocities")->string;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find_first_of(",;", start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string item = list.substr(start, comma - start);
+        if (item.find_first_not_of(" \t") != std::string::npos) {
+            const std::optional<double> v = text::toNumber(item);
+            if (v && std::isfinite(*v) && *v >= 0) {
+                t.velocities.push_back(*v);
+            } else {
+                problems.push_back("The velocity '" + item +
+                                   "' is not a number of 0 or more; it is left out.");
+            }
+        }
+        start = comma + 1;
+    }
+    const std::string massText = control(app, "mass")->string;
+    const std::string rateText = control(app, "rate")->string;
+    const bool anyCorner = massText.find_first_not_of(' ') != std::string::npos ||
+                           rateText.find_first_not_of(' ') != std::string::npos;
+    if (anyCorner) {
+        const std::optional<double> m = text::toNumber(massText), k = text::toNumber(rateText);
+        if (m && k && std::isfinite(*m) && std::isfinite(*k) && *m > 0 && *k > 0) {
+            t.corner = model::Corner{*m, *k};
+        } else {
+            problems.push_back(
+                "Type a positive corner mass and wheel rate, both, for the damping ratios.");
+        }
+    }
+    return t;
+}
+
+struct Table {
+    TableSettings settings;
+    std::vector<TableRow> rows;
+    std::optional<std::size_t> baseline;
+    std::vector<std::string> problems;
+};
+
+Table currentTable(core::App& app) {
+    Table out;
+    const bool si = chartSI(app.gfx);
+    out.settings = readSettings(app, si, out.problems);
+    out.rows = readTable(chartBranches(app.state, si), out.settings, app.state.hiddenCurves);
+    const Control* b = control(app, "baseline");
+    const std::string chosen = b->selectedItem();
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        if (rowName(out.rows[i]) == chosen) out.baseline = i;
+    }
+    return out;
+}
+
+std::string cellText(const std::optional<double>& v, const std::optional<double>& base,
+                     bool withChange) {
+    if (!v) return "beyond end";
+    // Rounding noise (the rms of a curve that is two straight pieces) reads as 0.
+    std::string s = std::abs(*v) < 1e-9 ? "0" : fixed("%.4g", *v);
+    if (withChange) {
+        const std::optional<double> c = base ? model::percentChange(*v, *base) : std::nullopt;
+        s += c ? " (" + fixed("%+.0f", *c) + "%)" : "       ";
+    }
+    return s;
+}
+
+void refresh(core::App& app) {
+    graphics::Graphics& g = app.gfx;
+    const int n = app.state.curveNumbers;
+    const bool si = chartSI(g);
+    Control* unitsLabel = control(app, "velocitiesLabel");
+    if ((unitsLabel->value != 0) != si) {
+        // A units switch: keep what was typed for the old system, show the new one's.
+        saveBoxes(app, unitsLabel->value != 0);
+        loadBoxes(app, si);
+    }
+    const Table t = currentTable(app);
+    saveBoxes(app, si);
+
+    const std::vector<std::string> headings = numberHeadings(t.settings);
+    const bool withChange = t.baseline.has_value();
+    std::string header = left("Curve", kCurveWidth) + left("Identification", kIdWidth);
+    for (const std::string& h : headings) header += right(h, kNumberWidth) + " ";
+    control(app, "header")->string = header;
+    std::string range = "Read over 0 to " + text::numberToText(t.settings.end) +
+                        (si ? " m/s" : " inches/s") +
+                        " (the chart's vmax); forces as the chart draws them.";
+    if (withChange) range += " Changes in % against " + rowName(t.rows[*t.baseline]) + ".";
+    for (const std::string& p : t.problems) range += " " + p;
+    control(app, "range")->string = range;
+
+    std::vector<std::string> items = {"None"};
+    for (const TableRow& r : t.rows) items.push_back(rowName(r));
+    Control* baseline = control(app, "baseline");
+    baseline->items = items;
+    baseline->value = t.baseline ? static_cast<double>(*t.baseline + 2) : 1;
+
+    for (int i = 1; i <= kCurveNumbersRows; ++i) {
+        Control* row = control(app, "row" + std::to_string(i));
+        Control* show = control(app, "show" + std::to_string(i));
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        if (k >= t.rows.size()) {
+            row->string.clear();
+            show->visible = false;
+            continue;
+        }
+        const TableRow& r = t.rows[k];
+        std::string line = left(r.source.curve, kCurveWidth) + left(r.source.id, kIdWidth);
+        if (!r.why.empty()) {
+            line += r.why;
+        } else {
+            const TableRow* base = t.baseline ? &t.rows[*t.baseline] : nullptr;
+            for (std::size_t c = 0; c < r.values.size(); ++c) {
+                std::optional<double> b;
+                if (base && base != &r && c < base->values.size()) b = base->values[c];
+                line += right(cellText(r.values[c], b, withChange && base != &r), kNumberWidth) +
+                        " ";
+            }
+        }
+        row->string = line;
+        row->foreground = r.shown ? kLabel : graphics::Color{0.35, 0.35, 0.35};
+        // One Show tick per overlay, on its compression row.
+        show->visible = r.source.overlay != 0 && r.source.branch == "compression";
+        show->value = r.shown ? 1 : 0;
+        show->tooltip = "Show curve " + r.source.curve + " on the chart";
+    }
+    g.touch(n);
+}
+
+void toggleShow(core::App& app, int rowIndex) {
+    if (!isOpen(app)) return;
+    const Table t = currentTable(app);
+    const std::size_t k = static_cast<std::size_t>(rowIndex - 1);
+    if (k >= t.rows.size() || t.rows[k].source.overlay == 0) return;
+    const int overlay = t.rows[k].source.overlay;
+    std::vector<int>& hidden = app.state.hiddenCurves;
+    const std::vector<int> before = hidden;
+    const auto it = std::find(hidden.begin(), hidden.end(), overlay);
+    if (it == hidden.end()) {
+        hidden.push_back(overlay);
+    } else {
+        hidden.erase(it);
+    }
+    try {
+        // The chart is drawn again as Rescale draws it, with the curve left out or back.
+        core::kelmodex_processor(app, "rescale");
+    } catch (...) {
+        hidden = before;
+        refresh(app);
+        throw;
+    }
+}
+
+void copyTable(core::App& app) { app.services->copyText(curveNumbersText(app)); }
+
+void saveCsv(core::App& app) {
+    const Table t = currentTable(app);
+    const std::string csv = tableText(t.rows, t.settings, t.baseline, ',');
+    const graphics::FileChoice choice = app.services->saveFile(
+        core::dataDirectoryText(core::workingDirectoryText(app)) + "*.csv", "Save as CSV");
+    if (choice.cancelled) return;
+    const std::string file = choice.folder + choice.file;
+    std::ofstream out(file, std::ios::binary);
+    out << csv;
+    out.close();
+    if (!out) throw Error("The table could not be written to '" + file + "'.");
+}
+
+}  // namespace
+
+std::string curveNumbersText(core::App& app) {
+    if (!isOpen(app)) throw Error("The Curve numbers window is not open.");
+    const Table t = currentTable(app);
+    return tableText(t.rows, t.settings, t.baseline, '\t');
+}
+
+int openCurveNumbers(core::App& app) {
+    graphics::Graphics& g = app.gfx;
+    if (isOpen(app)) {
+        g.raiseFigure(app.state.curveNumbers);
+        refresh(app);
+        return app.state.curveNumbers;
+    }
+    graphics::Figure& f = g.newFigure();
+    const int n = f.number;
+    app.state.curveNumbers = n;
+    f.name = "Curve numbers";
+    f.tag = kCurveNumbersTag;
+    f.position = {40, 60, kWidth, kHeight};
+    f.resizable = false;
+    f.color = kWindowBeige;
+    f.openBeside = core::kChartWindow;
+
+    core::App* a = &app;
+    auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
+    const double top = kHeight - 34;
+    Control vl = label("", {12, top, 150, 20}, "velocitiesLabel");
+    add(vl);
+    Control velocities = box("velocities", "", {164, top, 210, 22},
+                             "Velocities to read the force at, separated by commas; Enter "
+                             "reads them");
+    velocities.onClick = [a] { refresh(*a); };
+    add(velocities);
+    add(label("", {390, top, 150, 20}, "massLabel"));
+    Control mass = box("mass", "", {544, top, 80, 22}, "The corner (sprung) mass at the wheel");
+    mass.onClick = [a] { refresh(*a); };
+    add(mass);
+    add(label("", {640, top, 150, 20}, "rateLabel"));
+    Control rate = box("rate", "", {794, top, 80, 22}, "The wheel rate");
+    rate.onClick = [a] { refresh(*a); };
+    add(rate);
+    add(label("Baseline:", {890, top, 64, 20}));
+    Control baseline;
+    baseline.style = ControlStyle::PopupMenu;
+    baseline.tag = "baseline";
+    baseline.items = {"None"};
+    baseline.value = 1;
+    baseline.position = {956, top, 150, 22};
+    baseline.tooltip = "Every other row also shows each number's change in % against this one";
+    baseline.onClick = [a] { refresh(*a); };
+    add(baseline);
+    Control copy;
+    copy.style = ControlStyle::PushButton;
+    copy.string = "Copy table";
+    copy.tag = "copytable";
+    copy.position = {1120, top, 110, 24};
+    copy.font = {"arial"};
+    copy.onClick = [a] { copyTable(*a); };
+    add(copy);
+    Control save = copy;
+    save.string = "Save as CSV\u2026";
+    save.tag = "savecsv";
+    save.position = {1240, top, 120, 24};
+    save.onClick = [a] { saveCsv(*a); };
+    add(save);
+    Control range = label("", {12, top - 44, kWidth - 24, 36}, "range");
+    range.font = {"arial", 8};
+    add(range);
+    Control header = label("", {34, kHeight - kTop, kWidth - 46, 16}, "header");
+    header.font = kRowFont;
+    header.font.weight = "bold";
+    add(header);
+    for (int i = 1; i <= kCurveNumbersRows; ++i) {
+        const double y = kHeight - kTop - kRowHeight * i;
+        Control show;
+        show.style = ControlStyle::CheckBox;
+        show.tag = "show" + std::to_string(i);
+        show.position = {12, y, 18, 16};
+        show.background = kWindowBeige;
+        show.visible = false;
+        show.onClick = [a, i] { toggleShow(*a, i); };
+        add(show);
+        Control row = label("", {34, y, kWidth - 46, 16}, "row" + std::to_string(i));
+        row.font = kRowFont;
+        add(row);
+    }
+    loadBoxes(app, chartSI(g));
+    refresh(app);
+    return n;
+}
+
+void followChart(core::App& app) {
+    core::State& s = app.state;
+    std::erase_if(s.hiddenCurves, [&s](int i) { return i >= s.counter; });
+    if (!isOpen(app)) return;
+    try {
+        refresh(app);
+    } catch (const std::exception& e) {
+        // The table must never fail the action it follows; it says what went wrong instead.
+        if (Control* r = control(app, "range")) r->string = e.what();
+    }
+}
+
+}  // namespace kelmodex::plot

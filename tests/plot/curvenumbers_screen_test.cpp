@@ -1,0 +1,82 @@
+// The Curve numbers window as Qt draws it: four overlays, an imported curve, a baseline, mass
+// and rate (pictures in shotDir(); docs/screenshots/curve_numbers.png is made from them).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/headless.h"
+#include "core/kelmodex_processor.h"
+#include "platform/qt/qtview.h"
+#include "plot/curvenumberswindow.h"
+#include "tests/support/shots.h"
+
+namespace kelmodex {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CurveNumbersScreen, FourOverlaysAnImportABaselineAndDampingRatios) {
+    int argc = 1;
+    char name[] = "curvenumbers";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+
+    graphics::ScriptedServices scripted;
+    core::App app;
+    app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
+    qtui::QtView view(app.gfx);
+    struct Setup {
+        double valve, lsc, hsc, lsr, hsr;
+    };
+    for (const Setup& s : {Setup{1, 21, 31, 21, 31}, Setup{4, 11, 21, 15, 25},
+                           Setup{9, 31, 41, 26, 36}, Setup{16, 6, 11, 11, 16}}) {
+        app.gfx.selectFigure(1);
+        app.gfx.findControl("CompressionValve")->value = s.valve;
+        app.gfx.findControl("ReboundValve")->value = s.valve;
+        app.gfx.findControl("LSC")->value = s.lsc;
+        app.gfx.findControl("HSC")->value = s.hsc;
+        app.gfx.findControl("LSR")->value = s.lsr;
+        app.gfx.findControl("HSR")->value = s.hsr;
+        core::kelmodex_processor(app, "view");
+    }
+    // A measured curve: a firm low-speed part, a knee near 3 inches/s.
+    const fs::path folder = fs::temp_directory_path() / "kelmodex-numbers-shot";
+    fs::create_directories(folder);
+    {
+        std::ofstream f(folder / "measured.txt");
+        for (int i = 0; i <= 60; ++i) {
+            const double v = i * 0.25;
+            const double c = v <= 3 ? 60 * v : 180 + 14 * (v - 3);
+            const double r = v <= 2.5 ? 55 * v : 137.5 + 11 * (v - 2.5);
+            f << v << '\t' << c << '\t' << -r << '\n';
+        }
+    }
+    scripted.nextOpen = {false, "measured.txt", folder.string() + "/"};
+    app.gfx.selectFigure(1);
+    app.gfx.findControl("holdimport")->value = 1;
+    core::kelmodex_processor(app, "import");
+
+    const int n = plot::openCurveNumbers(app);
+    graphics::Control* base = app.gfx.findControl(n, "baseline");
+    const auto it = std::find(base->items.begin(), base->items.end(), "1 compression");
+    ASSERT_NE(it, base->items.end());
+    base->value = static_cast<double>(it - base->items.begin() + 1);
+    app.gfx.findControl(n, "mass")->string = "700";
+    app.gfx.findControl(n, "rate")->string = "150";
+    app.gfx.findControl(n, "rate")->onClick();
+    ASSERT_NE(app.gfx.findControl(n, "header")->string.find("\xce\xb6_LS"), std::string::npos);
+    ASSERT_NE(app.gfx.findControl(n, "row9")->string.find("Imported"), std::string::npos);
+
+    view.sync();
+    const fs::path dir = testing::shotDir();
+    ASSERT_TRUE(view.savePng(n, (dir / "curve_numbers_window.png").string()));
+    ASSERT_TRUE(view.savePng(2, (dir / "curve_numbers_chart.png").string()));
+    EXPECT_GT(fs::file_size(dir / "curve_numbers_window.png"), 10000u);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kelmodex
