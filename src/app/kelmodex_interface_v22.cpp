@@ -8,6 +8,7 @@
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
 #include "files/loadedglobals.h"
+#include "files/valvelibrary.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "platform/graphics/bitmap.h"
@@ -149,6 +150,10 @@ int kelmodex_interface_v22(App& app) {
         setEdit(g, "ymin", "-500");
         setEdit(g, "ymax", "500");
         g.touch(main);
+        // The saved valves follow the data set's in both valve pop-ups. A bad library is
+        // refused with a message; the program still starts with the data set's valves.
+        const std::string libraryProblem = files::loadValveLibrary(app);
+        if (!libraryProblem.empty() && app.services) app.services->showError(libraryProblem);
 
         // The comparison window opens wide enough for the longest
         // identification line, and beside the main window where there is room.

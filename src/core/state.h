@@ -57,6 +57,9 @@ struct State {
     // Reference valving data and the bleed table.
     CurveTable compvel, compforce, rebvel, rebforce;
     BleedTable bleedvel, bleedforce;
+    // The saved valves (valve library), in library order: the last entries of the curve
+    // tables and of both valve pop-ups. Never taken from a file.
+    std::vector<std::string> savedValves;
 
     // Unit factors of the last "view".
     std::optional<double> sitous_vel, sitous_force;

@@ -7,6 +7,7 @@
 
 #include "core/controls.h"
 #include "files/loadedglobals.h"
+#include "files/valvelibrary.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 
@@ -23,6 +24,8 @@ const std::vector<std::string>& damperVariableNames() {
 
 std::vector<std::string> damperLoadList() {
     std::vector<std::string> list = damperVariableNames();
+    list.push_back(kCompressionValveName);
+    list.push_back(kReboundValveName);
     for (const auto& g : core::globalNames()) {
         if (std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
     }
@@ -162,10 +165,15 @@ DamperSetup readSetup(const datafile::NamedValues& vars, const core::State& befo
         }
         throw Error(std::string("no pop-up for ") + name);
     };
-    s.cvalvevalue = popup("cvalvevalue", *find(vars, "cvalvevalue"));
+    // A saved valve is found by the name the file gives, wherever the library holds it now.
+    s.cvalvevalue = damperFileValveItem(
+        vars, kCompressionValveName, [&] { return popup("cvalvevalue", *find(vars, "cvalvevalue")); },
+        lists.compressionValves, before, file);
     s.cbleedvalue = popup("cbleedvalue", cbleed);
     s.chighvalue = popup("chighvalue", *find(vars, "chighvalue"));
-    s.rvalvevalue = popup("rvalvevalue", *find(vars, "rvalvevalue"));
+    s.rvalvevalue = damperFileValveItem(
+        vars, kReboundValveName, [&] { return popup("rvalvevalue", *find(vars, "rvalvevalue")); },
+        lists.reboundValves, before, file);
     s.rbleedvalue = popup("rbleedvalue", *find(vars, "rbleedvalue"));
     s.rhighvalue = popup("rhighvalue", *find(vars, "rhighvalue"));
     s.cspringvalue = springValue(*find(vars, "cspringvalue"), "cspringvalue", file);

@@ -4,6 +4,7 @@
 #include "core/controls.h"
 #include "files/damperfile.h"
 #include "files/filedialog.h"
+#include "files/valvelibrary.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 
@@ -24,7 +25,8 @@ void save(core::App& app) {
     }
     graphics::Graphics& g = app.gfx;
     g.selectFigure(core::kMainWindow);
-    const datafile::NamedValues vars = readDamperControls(g);
+    datafile::NamedValues vars = readDamperControls(g);
+    for (auto& named : savedValveNameVariables(app.state, g)) vars.push_back(std::move(named));
     try {
         // Written beside the old file and renamed over it: a failed save leaves it intact.
         datafile::writeVariables(*file, vars);
