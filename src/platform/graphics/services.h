@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ public:
         (void)label;
         return std::make_unique<NoProgress>();
     }
+    // Asks for one line of text, offering initial; no value when the user cancels. The
+    // default answers as a cancel.
+    virtual std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) {
+        (void)title, (void)prompt, (void)initial;
+        return std::nullopt;
+    }
 };
 
 // Services for tests and the command-line tool: dialogs answer what was
@@ -132,6 +140,14 @@ public:
     void showError(const std::string& message) override {
         lastError = message;
         ++errors;
+    }
+    // Text asked for: the answer given (none: cancel) and the last prompt.
+    std::optional<std::string> nextText;
+    std::string lastTextPrompt;
+    std::optional<std::string> askText(const std::string&, const std::string& prompt,
+                                       const std::string&) override {
+        lastTextPrompt = prompt;
+        return nextText;
     }
     std::unique_ptr<Progress> startProgress(const std::string& label) override {
         ++progressStarted;
