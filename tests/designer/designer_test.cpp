@@ -139,10 +139,19 @@ TEST(StackDesigner, TypingRedrawsTheDashedCurveWithoutTakingASlot) {
     EXPECT_EQ(t.services.errors, 0) << t.services.lastError;
     EXPECT_EQ(t.chart().lines.size(), lines) << "the old dashed curve is replaced, not kept";
     EXPECT_NE(t.dashed().y, before);
-    // Force at equal velocity no lower anywhere, higher at the top.
-    ASSERT_EQ(t.dashed().x, beforeX);  // the display grid is the chart's velocity grid
-    for (std::size_t k = 0; k < before.size(); ++k) EXPECT_GE(t.dashed().y[k], before[k] - 1e-9);
-    EXPECT_GT(t.dashed().y.back(), before.back());
+    // Force at equal velocity higher where the stack is open (the upper half of the chart's
+    // range; below the crack force the curve is the bleed's, give or take the spline).
+    const auto& x = t.dashed().x;
+    const auto& y = t.dashed().y;
+    for (std::size_t k = 1; k < before.size() && beforeX[k] <= x.back(); ++k) {
+        if (beforeX[k] < 0.5 * beforeX.back()) continue;
+        const auto hi = std::upper_bound(x.begin(), x.end(), beforeX[k]);
+        if (hi == x.begin() || hi == x.end()) continue;
+        const std::size_t j = static_cast<std::size_t>(hi - x.begin());
+        const double f = y[j - 1] + (y[j] - y[j - 1]) * (beforeX[k] - x[j - 1]) / (x[j] - x[j - 1]);
+        EXPECT_GT(f, before[k]) << "at " << beforeX[k];
+    }
+    EXPECT_GT(y.back(), before.back());
     EXPECT_EQ(t.app.state.counter, 1);
     EXPECT_EQ(t.app.state.plotdata.size(), slots);
     EXPECT_NE(t.at("stiffness").string.find("% from D30"), std::string::npos);
