@@ -144,10 +144,10 @@ std::string percent(double edited, double base) {
     return text::format("%+.1f", {100 * (edited / base - 1)}) + " % from ";
 }
 
-// The largest of 1, 2, 5 times a power of ten at or below v.
-double roundDown125(double v) {
+// The largest of 1, 1.5, 2, 2.5, 3, 4, 5, 6, 8 times a power of ten at or below v.
+double roundDownNice(double v) {
     const double p = std::pow(10.0, std::floor(std::log10(v)));
-    for (double m : {5.0, 2.0, 1.0}) {
+    for (double m : {8.0, 6.0, 5.0, 4.0, 3.0, 2.5, 2.0, 1.5, 1.0}) {
         if (m * p <= v) return m * p;
     }
     return p;
@@ -169,10 +169,13 @@ void drawDeflection(Designer& d, const model::ValveSpec& v) {
     double thickness = 0;
     for (const model::Shim& s : v.stack.shims) thickness += s.thickness;
     const double edge = *force * plate.edgeCompliance() * 1e3;  // mm
-    const double x0 = 0, x1 = b + 0.5;
-    // Equal scales would make the vertical span this many mm.
-    const double ySpan = (x1 - x0) * kDrawing.height / kDrawing.width;
-    const double scale = roundDown125(0.8 * ySpan / (thickness + edge));
+    const double x0 = std::max(0.0, a - 1.5), x1 = b + 0.3;
+    // The vertical scale: a round factor over the horizontal one that lets the stack, bent,
+    // fill most of the drawing; the axes show true millimetres.
+    const double depth0 = thickness + edge;
+    const double scale = std::max(
+        1.0, roundDownNice((x1 - x0) / kDrawing.width / (1.3 * depth0 / kDrawing.height)));
+    const double ySpan = (x1 - x0) * kDrawing.height / kDrawing.width / scale;
     ax.xlim = graphics::Limits{x0, x1};
     ax.ylim = graphics::Limits{-0.9 * ySpan, 0.1 * ySpan};
     constexpr int kSamples = 40;
@@ -186,13 +189,13 @@ void drawDeflection(Designer& d, const model::ValveSpec& v) {
         line.color = i % 2 == 0 ? graphics::Color{0, 0, 0.6} : graphics::Color{0.2, 0.45, 0.8};
         line.width = 1;
         // Flat inside the clamp, then bent.
-        line.x.push_back(0.5 * a);
-        line.y.push_back(-scale * mid);
+        line.x.push_back(x0);
+        line.y.push_back(-mid);
         const double end = std::max(r, a);
         for (int k = 0; k <= kSamples; ++k) {
             const double rr = a + (end - a) * k / kSamples;
             line.x.push_back(rr);
-            line.y.push_back(-scale * (mid + *force * plate.deflection(rr / 1e3) * 1e3));
+            line.y.push_back(-(mid + *force * plate.deflection(rr / 1e3) * 1e3));
         }
         ax.lines.push_back(std::move(line));
     }
@@ -215,6 +218,7 @@ void refresh(Designer& d) {
     graphics::Graphics& g = app.gfx;
     Control& status = control(d, "status");
     status.string.clear();
+    status.foreground = kStatusRed;
     try {
         const model::ValveSpec v = readStack(readTexts(d));
         const bool rebound = reboundShown(d);
@@ -312,8 +316,9 @@ void saveAsValve(Designer& d) {
         }
     }
     files::saveValve(app, saved);
-    control(d, "status").string = "Saved as valve \"" + *name +
-                                  "\": it is the last item of both valve pop-ups.";
+    Control& status = control(d, "status");
+    status.string = "Saved as valve \"" + *name + "\": it is the last item of both valve pop-ups.";
+    status.foreground = windows::kLabelBlue;
     app.gfx.touch(d.figure);
 }
 
@@ -467,13 +472,13 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
     axes.tickFont = {"arial", 8};
     axes.xlabel.text = "Radius (mm)";
     axes.xlabel.font = {"arial", 8};
-    axes.ylabel.text = "Stack (mm, scaled)";
+    axes.ylabel.text = "Deflection (mm)";
     axes.ylabel.font = {"arial", 8};
     axes.title.font = {"arial", 9};
     d->drawing = g.addAxes(n, std::move(axes));
     const double below = kDrawing.bottom - 48;
     add(text("Force on the edge (N)", {400, below, 130, 18}));
-    Control force = edit("100", "drawforce", {534, below, 60, 20});
+    Control force = edit("200", "drawforce", {534, below, 60, 20});
     force.onClick = update;
     add(std::move(force));
     Control scale = text("", {400, below - 24, kWidth - 412, 18});
