@@ -43,8 +43,8 @@ void checkValveLibrary(const ValveLibrary& library, const model::ItemLists& popu
 // Writes a library whole (beside the old file, then renamed over it).
 void writeValveLibrary(const std::filesystem::path& file, const ValveLibrary& library);
 
-// Whether the running program holds a saved valve of that name (the designer asks before
-// it offers a name; saveValve refuses one that exists).
+// Whether the running program holds a saved valve of that name (the designer may ask before
+// it saves; saveValve refuses such a name, and a data-set valve's name, with a message).
 bool hasSavedValve(const core::App& app, const std::string& name);
 
 // "Save as valve": checks the valve (a name already in use, by a saved valve or a data-set
