@@ -3,6 +3,7 @@
 
 #include "balance/balance.h"
 #include "core/kelmodex_processor.h"
+#include "designer/stackdesigner.h"
 #include "files/exportcurve.h"
 #include "files/importcurve.h"
 #include "files/load.h"
@@ -47,7 +48,13 @@ void installHandlers(core::App& app) {
     t.install("valveseatrebound", synthesis::valveseatrebound);
     t.install("stacks", [](core::App& a) {
         std::erase_if(a.state.shimCards, [&a](int n) { return !a.gfx.exists(n); });
-        a.state.shimCards.push_back(windows::stacks(a.gfx, a.workingDirectory(), *a.services));
+        core::App* app = &a;
+        // A click on a stack's name opens the designer on that stack.
+        auto open = [app](const std::string& name) {
+            core::runGuarded(*app, [app, &name] { designer::openDesigner(*app, name); });
+        };
+        a.state.shimCards.push_back(
+            windows::stacks(a.gfx, a.workingDirectory(), *a.services, open));
     });
     t.install("lscscan", synthesis::lscscan);
     t.install("hscscan", synthesis::hscscan);
@@ -79,6 +86,9 @@ void installChartMenu(core::App& app) {
                          find::importLoaded));
     menu.push_back(entry("Find valving for the dynamometer curve\u2026",
                          find::findValvingForDyno, find::dynoLoaded));
+    menu.push_back(entry(
+        "Shim stack designer\u2026",
+        [](core::App& x) { designer::openDesignerOnMainValve(x); }, nullptr));
 }
 
 }  // namespace kelmodex::app

@@ -39,6 +39,15 @@ struct ShockRecording {
     Row velocityData{0.0};
 };
 
+// The shim stack designer's curves of one branch, drawn on the chart beside the overlays in no
+// slot of theirs: the base valve's and the edited stack's (dashed). Raw, as an overlay holds a
+// branch (rebound forces negative), with the scale and motion ratio of their display.
+struct DesignerCurves {
+    Row baseVelocity, baseForce, editedVelocity, editedForce;
+    double scale = 1, motionratio = 1;
+    std::string baseName;
+};
+
 struct State {
     // Shared inputs, refreshed by every action.
     std::string path;
@@ -82,6 +91,10 @@ struct State {
     // it is cleared: the chart leaves those curves and their identification out.
     int curveNumbers = 0;
     std::vector<int> hiddenCurves;
+    // The shim stack designer (0: none open), its curves and the chart lines last drawn of them.
+    int stackDesigner = 0;
+    std::optional<DesignerCurves> designerCurves;
+    std::vector<graphics::Line> designerLines;
     // The names the identification list gives, below the overlays, to the
     // other curves the chart shows (imported, dynamometer, linear, third element).
     std::vector<std::string> chartNotes;

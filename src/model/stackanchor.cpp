@@ -5,6 +5,13 @@
 
 namespace kelmodex::model {
 
+double anchoredVelocity(double measured, double base, double edited) {
+    // The two exact cases first: the ratio form rounds twice and would lose the last bit.
+    if (edited == base) return measured;
+    if (measured == base) return edited;
+    return measured * (edited / base);
+}
+
 Record anchoredRecord(const std::vector<double>& baseVelocity, const std::vector<double>& baseForce,
                       const ValveModel& base, const ValveModel& edited) {
     if (baseVelocity.size() != baseForce.size() || baseForce.size() < 2) {
@@ -17,7 +24,8 @@ Record anchoredRecord(const std::vector<double>& baseVelocity, const std::vector
             out.velocity[i] = baseVelocity[i];
             continue;
         }
-        out.velocity[i] = baseVelocity[i] * (edited.velocityAtForce(f) / base.velocityAtForce(f));
+        out.velocity[i] = anchoredVelocity(baseVelocity[i], base.velocityAtForce(f),
+                                           edited.velocityAtForce(f));
     }
     // A stiffer edit reaches the measured top velocity only at a higher force.
     const double topForce = baseForce.back(), topVelocity = baseVelocity.back();
@@ -25,7 +33,8 @@ Record anchoredRecord(const std::vector<double>& baseVelocity, const std::vector
     for (int step = 1; out.velocity.back() < topVelocity && step <= 60; ++step) {
         const double f = topForce * (1 + 0.05 * step);
         out.force.push_back(f);
-        out.velocity.push_back(edited.velocityAtForce(f) * topRatio);
+        const double e = edited.velocityAtForce(f);
+        out.velocity.push_back(topRatio == 1 ? e : e * topRatio);
     }
     for (std::size_t i = 1; i < out.velocity.size(); ++i) {
         if (!(out.velocity[i] > out.velocity[i - 1]) || !(out.force[i] > out.force[i - 1])) {

@@ -11,6 +11,7 @@
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
+#include "plot/designercurves.h"
 #include "plot/heldcurves.h"
 
 namespace kelmodex::plot {
@@ -163,6 +164,11 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         g.hold(true);
         g.setZoom(true);
     }
+
+    // The designer's curves go with every redraw while it is open; lines drawn in the
+    // chart before the clearing line are gone, so it draws them afresh.
+    app.state.designerLines.clear();
+    drawDesignerCurves(app);
 
     if (in.holdimport) {
         drawImportCurve(app, import);

@@ -88,6 +88,7 @@ StackCurves stackCurves(const core::App& app, const StackBase& base, const model
     const double scale = rebound ? geometry.rebscale : geometry.compscale;
     const double sign = rebound ? -1 : 1;
     const auto convert = [&](const std::vector<double>& v, const std::vector<double>& f,
+                             std::vector<double>& rawV, std::vector<double>& rawF,
                              std::vector<double>& x, std::vector<double>& y) {
         model::Branch b;
         try {
@@ -99,9 +100,15 @@ StackCurves stackCurves(const core::App& app, const StackBase& base, const model
         for (double& x0 : b.forceGrid) x0 *= sign;
         x = model::displayVelocity(b.velocity, units.velocity, scale, geometry.motionratio);
         y = model::displayForce(b.forceGrid, scale, units.force, 0, geometry.motionratio);
+        rawV = std::move(b.velocity);
+        rawF = std::move(b.forceGrid);
     };
-    convert(vel[valve][k], force[valve][k], out.baseVelocity, out.baseForce);
-    convert(out.editedRecord.velocity, out.editedRecord.force, out.editedVelocity, out.editedForce);
+    out.scale = scale;
+    out.motionratio = geometry.motionratio;
+    convert(vel[valve][k], force[valve][k], out.baseRawVelocity, out.baseRawForce,
+            out.baseVelocity, out.baseForce);
+    convert(out.editedRecord.velocity, out.editedRecord.force, out.editedRawVelocity,
+            out.editedRawForce, out.editedVelocity, out.editedForce);
     return out;
 }
 

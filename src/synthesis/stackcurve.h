@@ -23,6 +23,10 @@ struct StackBase {
 struct StackCurves {
     std::vector<double> baseVelocity, baseForce, editedVelocity, editedForce;
     model::Record editedRecord;  // raw, at the reference area, as a data set holds it
+    // The same two branches raw, as an overlay holds one (rebound forces negative), and the
+    // scale and motion ratio that make the display curves of them.
+    std::vector<double> baseRawVelocity, baseRawForce, editedRawVelocity, editedRawForce;
+    double scale = 1, motionratio = 1;
     int highSpeedClick = 0;      // 0..50
 };
 

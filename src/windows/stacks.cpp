@@ -83,7 +83,7 @@ graphics::Control cell(std::string text, graphics::Rect position, bool heading) 
     return c;
 }
 
-void addTable(graphics::Graphics& g, int n, const Table& t) {
+void addTable(graphics::Graphics& g, int n, const Table& t, const OpenStack& openStack) {
     for (std::size_t col = 0; col < t.columns.size(); ++col) {
         bool narrow = false;
         for (std::size_t k : t.narrow) narrow = narrow || k == col;
@@ -96,17 +96,24 @@ void addTable(graphics::Graphics& g, int n, const Table& t) {
             const bool spans = row + 1 < entries.size() && entries[row + 1] == kCovered;
             const double drop = lower && (row > 0 || t.namesLower) ? 0.75 : 0;
             const std::size_t bottomRow = spans ? row + 1 : row;
-            g.addControl(
-                n,
+            graphics::Control c =
                 cell(text, {t.lefts[col], t.bottoms[bottomRow] - drop, width, spans ? 24.0 : 12.0},
-                     row == 0));
+                     row == 0);
+            if (row == 0 && openStack) {
+                // The name opens the stack in the designer; the card looks as it did.
+                c.tag = "stackname";
+                c.tooltip = "Edit this stack in the shim stack designer";
+                c.onClick = [openStack, text] { openStack(text); };
+            }
+            g.addControl(n, std::move(c));
         }
     }
 }
 
 }  // namespace
 
-int stacks(graphics::Graphics& g, const std::filesystem::path& dir, graphics::Services& services) {
+int stacks(graphics::Graphics& g, const std::filesystem::path& dir, graphics::Services& services,
+           OpenStack openStack) {
     const Resources res = readResourceFile(dir, "stacks");
     const ResourceReader r("the data file \"stacks\" in \"" + dir.string() + "\"", res);
     const auto colormap = r.colors("mat0", "colour map of the shim stack card");
@@ -129,8 +136,8 @@ int stacks(graphics::Graphics& g, const std::filesystem::path& dir, graphics::Se
     }};
     for (const auto& [text, position] : pistons) g.addControl(n, cell(text, position, true));
 
-    addTable(g, n, upperTable());
-    addTable(g, n, lowerTable());
+    addTable(g, n, upperTable(), openStack);
+    addTable(g, n, lowerTable(), openStack);
 
     graphics::Control print;
     print.style = graphics::ControlStyle::PushButton;

@@ -67,6 +67,19 @@ const std::vector<Opener>& openers() {
              t.importSample();
              ASSERT_GT(t.findValvingForImport(), 0) << t.services.lastError;
          }},
+        {"shim stack designer",
+         [](Program& t) {
+             t.click("stacks");
+             for (graphics::ObjectId id : t.app.gfx.findByTag(t.app.state.shimCards.back(), "stackname")) {
+                 if (t.app.gfx.control(id).string == "L90") t.app.gfx.control(id).onClick();
+             }
+             ASSERT_GT(t.app.state.stackDesigner, 0) << t.services.lastError;
+             // The user types in it last.
+             graphics::Control* c = t.app.gfx.findControl(t.app.state.stackDesigner, "thickness1");
+             ASSERT_TRUE(c);
+             c->string = "0.25";
+             c->onClick();
+         }},
         {"find valving results closed with the close box",
          [](Program& t) {
              t.importSample();

@@ -148,5 +148,49 @@ TEST(StackAnchoring, OnModelDataItIsTheModelAndOnMeasuredDataItKeepsTheRules) {
     }
 }
 
+TEST(StackAnchoring, TheTwoExactCasesAndTheRatioBetweenThem) {
+    struct Case {
+        const char* what;
+        double measured, base, edited, expected;
+    };
+    // 0.01 * (0.35 / 0.01) is not 0.35 in doubles: the exact cases must not go through the ratio.
+    const Case cases[] = {
+        {"unchanged stack keeps the measurement", 0.7, 0.01, 0.01, 0.7},
+        {"model data takes the edited model's own", 0.01, 0.01, 0.35, 0.35},
+        {"both equal", 0.25, 0.25, 0.25, 0.25},
+        {"otherwise the ratio", 0.5, 0.25, 0.375, 0.5 * (0.375 / 0.25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(anchoredVelocity(c.measured, c.base, c.edited), c.expected);
+    }
+    // The ratio form alone would miss the model's own value here.
+    const volatile double m = 0.01, e = 0.35;
+    ASSERT_NE(m * (e / m), 0.35);
+}
+
+TEST(StackAnchoring, OnTheModelsOwnRecordAnEditGivesTheEditedModelToTheLastBit) {
+    for (const char* name : {"D21", "L64", "L140"}) {
+        const ValveSpec& base = findCardStack(name)->valve;
+        for (const Edit& edit : stiffeningEdits()) {
+            ValveSpec edited = base;
+            edit.apply(edited);
+            for (bool rebound : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", " + edit.what + (rebound ? ", rebound" : ""));
+                const ValveModel b(base, rebound, 30), e(edited, rebound, 30);
+                // The record as the data set holds it: the base model's velocity at each force.
+                Record model = b.referenceRecord();
+                for (std::size_t k = 1; k < model.force.size(); ++k) {
+                    model.velocity[k] = b.velocityAtForce(model.force[k]);
+                }
+                const Record a = anchoredRecord(model.velocity, model.force, b, e);
+                for (std::size_t k = 1; k < a.force.size(); ++k) {
+                    EXPECT_EQ(a.velocity[k], e.velocityAtForce(a.force[k])) << "at " << a.force[k] << " N";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelmodex::model

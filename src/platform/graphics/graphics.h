@@ -59,6 +59,8 @@ struct Control {
     std::string tooltip;
     std::string action;             // the action word the control sends, empty for none
     std::function<void()> onClick;  // run when the user clicks the control
+    // Edit boxes: onClick runs at every change the user types as well, not only on Return.
+    bool liveEdit = false;
     bool enabled = true;
     bool visible = true;
 

@@ -88,6 +88,13 @@ public:
     virtual void writeSetting(const std::string& key, const std::string& value) {
         settings_[key] = value;
     }
+    // Asks for one line of text, offering initial; no value when the user cancels. The
+    // default answers as a cancel.
+    virtual std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) {
+        (void)title, (void)prompt, (void)initial;
+        return std::nullopt;
+    }
 
 private:
     std::map<std::string, std::string> settings_;
@@ -147,6 +154,14 @@ public:
     void showError(const std::string& message) override {
         lastError = message;
         ++errors;
+    }
+    // Text asked for: the answer given (none: cancel) and the last prompt.
+    std::optional<std::string> nextText;
+    std::string lastTextPrompt;
+    std::optional<std::string> askText(const std::string&, const std::string& prompt,
+                                       const std::string&) override {
+        lastTextPrompt = prompt;
+        return nextText;
     }
     std::unique_ptr<Progress> startProgress(const std::string& label) override {
         ++progressStarted;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +85,26 @@ QString editSheet(const QColor& background, const QColor& foreground) {
                "QLineEdit:disabled { color: #808080; }")
         .arg(css(background), css(foreground));
 }
+
+// Runs a text's action on a left click released over it.
+class TextClick : public QObject {
+  public:
+    TextClick(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton && w && w->rect().contains(mouse->position().toPoint())) {
+                run_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> run_;
+};
 
 void setPaletteColors(QWidget* w, QColor background, QColor foreground) {
     QPalette pal = w->palette();
@@ -165,7 +186,9 @@ void ControlView::connectSignals() {
             auto* edit = static_cast<QLineEdit*>(widget_.data());
             QObject::connect(edit, &QLineEdit::textEdited, edit, [host, id](const QString& t) {
                 if (!host->model().isControl(id)) return;
-                host->model().control(id).string = t.toStdString();
+                graphics::Control& c = host->model().control(id);
+                c.string = t.toStdString();
+                if (c.liveEdit && c.onClick) host->runAction(id);
             });
             QObject::connect(edit, &QLineEdit::returnPressed, edit, runIfAction);
             break;
@@ -210,6 +233,12 @@ void ControlView::connectSignals() {
             break;
         }
         case ControlStyle::Text:
+            // A text with an action is clicked like a button, and shows it by the pointer.
+            if (host->model().isControl(id) && host->model().control(id).onClick) {
+                widget_->setCursor(Qt::PointingHandCursor);
+                widget_->installEventFilter(new TextClick(widget_, runIfAction));
+            }
+            break;
         case ControlStyle::Frame:
             break;
     }

@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -128,6 +130,17 @@ class QtServices : public graphics::Services {
     std::unique_ptr<graphics::Progress> startProgress(const std::string& label) override {
         view_.sync();
         return showProgressDialog(label, activeWindow());
+    }
+    std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                       const std::string& initial) override {
+        view_.sync();
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(activeWindow(), QString::fromStdString(title),
+                                  QString::fromStdString(prompt), QLineEdit::Normal,
+                                  QString::fromStdString(initial), &ok);
+        if (!ok) return std::nullopt;
+        return answer.toStdString();
     }
     // How many errors were shown so far; an action that raised the count failed.
     int errorsShown() const { return errorsShown_; }

@@ -174,6 +174,55 @@ TEST_F(QtViewTest, TypingAndChoosingWriteIntoTheModel) {
     EXPECT_FALSE(box->isChecked());
 }
 
+// An edit box marked live runs its action at every key, keeping the cursor where the user
+// types; an ordinary one only on Return. A text with an action runs it when clicked.
+TEST_F(QtViewTest, LiveEditBoxesActAsTheUserTypesAndTextsWithAnActionAreClicked) {
+    addFigure(300, 100);
+    std::vector<std::string> liveSeen, plainSeen;
+    int textClicks = 0;
+    graphics::ObjectId live = 0, plain = 0;
+    Control a = makeControl(ControlStyle::Edit, "thickness1", {10, 10, 60, 19});
+    a.string = "0.1";
+    a.liveEdit = true;
+    a.onClick = [&] { liveSeen.push_back(model.control(live).string); };
+    Control b = makeControl(ControlStyle::Edit, "piston", {80, 10, 60, 19});
+    b.string = "40";
+    b.onClick = [&] { plainSeen.push_back(model.control(plain).string); };
+    Control name = makeControl(ControlStyle::Text, "stackname", {150, 10, 60, 19});
+    name.string = "D21";
+    name.onClick = [&] { ++textClicks; };
+    Control label = makeControl(ControlStyle::Text, "label", {220, 10, 60, 19});
+    label.string = "Clamp 9";
+    live = model.addControl(1, a);
+    plain = model.addControl(1, b);
+    model.addControl(1, name);
+    model.addControl(1, label);
+    view->sync();
+
+    auto* liveBox = widget<QLineEdit>(1, "thickness1");
+    auto* plainBox = widget<QLineEdit>(1, "piston");
+    ASSERT_TRUE(liveBox && plainBox);
+    liveBox->setFocus();
+    liveBox->end(false);
+    QTest::keyClicks(liveBox, "25");
+    EXPECT_EQ(liveSeen, (std::vector<std::string>{"0.12", "0.125"}));
+    EXPECT_EQ(liveBox->text(), "0.125");
+    EXPECT_EQ(liveBox->cursorPosition(), 5);
+    plainBox->setFocus();
+    plainBox->end(false);
+    QTest::keyClicks(plainBox, "5");
+    EXPECT_TRUE(plainSeen.empty());
+    QTest::keyClick(plainBox, Qt::Key_Return);
+    EXPECT_EQ(plainSeen, (std::vector<std::string>{"405"}));
+
+    auto* nameText = widget<QLabel>(1, "stackname");
+    ASSERT_NE(nameText, nullptr);
+    QTest::mouseClick(nameText, Qt::LeftButton, {}, nameText->rect().center());
+    EXPECT_EQ(textClicks, 1);
+    EXPECT_EQ(nameText->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(widget<QLabel>(1, "label")->cursor().shape(), Qt::ArrowCursor);
+}
+
 QMessageBox* shownMessage() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;

@@ -1,0 +1,82 @@
+// Reading the designer's stack texts.
+#include "designer/designerstack.h"
+
+#include <cmath>
+
+#include "platform/error.h"
+#include "platform/text/textutil.h"
+
+namespace kelmodex::designer {
+namespace {
+
+std::string thicknessText(double t) { return text::format("%.2f", {t}); }
+
+double positive(const std::string& entry, const std::string& what, const std::string& where,
+                const char* example) {
+    const auto v = text::toNumber(entry);
+    if (!v || !std::isfinite(*v)) {
+        throw Error(where + "the " + what + " \"" + entry + "\" is not a number (mm, for example " +
+                    example + ").");
+    }
+    if (!(*v > 0)) {
+        throw Error(where + "the " + what + " \"" + entry + "\" must be larger than 0 mm.");
+    }
+    return *v;
+}
+
+}  // namespace
+
+StackTexts stackTexts(const model::ValveSpec& valve) {
+    StackTexts out;
+    const auto& shims = valve.stack.shims;
+    for (std::size_t i = 0; i < shims.size();) {
+        std::size_t j = i;
+        while (j < shims.size() && shims[j] == shims[i]) ++j;
+        out.rows.push_back({thicknessText(shims[i].thickness), text::numberToText(shims[i].diameter),
+                            std::to_string(j - i)});
+        i = j;
+    }
+    out.clamp = text::numberToText(valve.stack.clamp);
+    out.adjust = text::numberToText(valve.adjust);
+    out.degressive = valve.degressive;
+    return out;
+}
+
+model::ValveSpec readStack(const StackTexts& texts) {
+    model::ValveSpec v;
+    v.degressive = texts.degressive;
+    if (texts.rows.empty()) throw Error("The stack holds no shim: add a shim row.");
+    for (std::size_t k = 0; k < texts.rows.size(); ++k) {
+        const ShimRow& row = texts.rows[k];
+        const std::string where = "Shim row " + std::to_string(k + 1) + ": ";
+        const double t = positive(row.thickness, "thickness", where, "0.15");
+        const double d = positive(row.diameter, "diameter", where, "22");
+        const auto n = text::toNumber(row.count);
+        if (!n || *n != std::floor(*n) || *n < 1 || *n > 99) {
+            throw Error(where + "the count \"" + row.count +
+                        "\" is not a whole number of shims from 1 to 99.");
+        }
+        for (int i = 0; i < static_cast<int>(*n); ++i) v.stack.shims.push_back({t, d});
+    }
+    v.stack.clamp = positive(texts.clamp, "clamp diameter", "", "8");
+    const auto adjust = text::toNumber(texts.adjust);
+    if (!adjust || !std::isfinite(*adjust) || *adjust < 0) {
+        throw Error("The \"Adj.\" \"" + texts.adjust +
+                    "\" is not a number of mm from 0 up (for example 0.5).");
+    }
+    v.adjust = *adjust;
+    try {
+        model::checkStack(v.stack);
+    } catch (const model::StackError& e) {
+        throw Error(e.what());
+    }
+    return v;
+}
+
+std::string stackName(const model::ValveSpec& valve) {
+    return model::stackText(valve.stack) + ", clamp " + text::numberToText(valve.stack.clamp) +
+           ", Adj. " + text::numberToText(valve.adjust) +
+           (valve.degressive ? ", degressive" : ", linear");
+}
+
+}  // namespace kelmodex::designer
