@@ -316,10 +316,17 @@ int openCurveNumbers(core::App& app) {
     app.state.curveNumbers = n;
     f.name = "Curve numbers";
     f.tag = kCurveNumbersTag;
+    // Right of the main window, level with its top, so that every button of the main window
+    // stays in reach: the table is wider than the room beside the chart on most screens, and
+    // a window over the main window would hide Plot, Rescale and EXIT.
     f.position = {40, 60, kWidth, kHeight};
+    if (g.isOpen(core::kMainWindow) && g.figure(core::kMainWindow).units == graphics::Units::Pixels) {
+        const graphics::Rect main = g.figure(core::kMainWindow).position;
+        f.position = graphics::Rect{main.left + main.width + 12, main.bottom + main.height - kHeight,
+                                    kWidth, kHeight};
+    }
     f.resizable = false;
     f.color = kWindowBeige;
-    f.openBeside = core::kChartWindow;
 
     core::App* a = &app;
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
