@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
           libmatio-dev libgtest-dev libbenchmark-dev fonts-liberation xvfb xauth
           qt6-svg-dev python3-scipy clang libclang-rt-14-dev librsvg2-bin poppler-utils ccache
-          xdotool imagemagick dpkg-dev fakeroot file time)
+          xdotool xclip imagemagick dpkg-dev fakeroot file time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -49,6 +49,23 @@ CONTROLS = {
     "Setting": (349, 541, 40, 17), "EXIT": (336, 1, 53, 19),
 }
 
+# The chart's right-button menu, its entries in order (every one enabled once a
+# curve is imported and a dynamometer curve read).
+CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
+              "Curve numbers\u2026", "Find valving for the imported curve\u2026",
+              "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026"]
+
+NUMBERS = "Curve numbers"
+# Its Copy table button lies 10 px below the window's top edge whatever the
+# window's height: left, pixels from the top to the button's top, width, height.
+COPY_TABLE = (1120, 10, 110, 24)
+
+DESIGNER = "Shim stack designer"
+DESIGNER_SIZE = (760, 560)
+# Controls of the designer, as CONTROLS: the first shim row's thickness box and
+# the Plot this stack button.
+DESIGNER_CONTROLS = {"thickness1": (36, 446, 90, 20), "Plot this stack": (12, 12, 130, 24)}
+
 
 class Session:
     def __init__(self, args):
@@ -106,7 +123,10 @@ class Session:
                 if size is None or self.x.geometry(w)[2:] == size:
                     return w
             return None
-        return wait_for(f"the window '{title}'", find, 20, self.shot_failed)
+        try:
+            return wait_for(f"the window '{title}'", find, 20)
+        except StepFailed:
+            self.fail(f"the window '{title}' to open within 20 s")
 
     def shot_failed(self):
         return self.shot("_FAILED")
@@ -115,9 +135,9 @@ class Session:
         wait_for(f"the window '{title}' to close ({what})", lambda: not self.x.windows(title),
                  20, self.shot_failed)
 
-    def at(self, control):
-        left, bottom, width, height = CONTROLS[control]
-        x, y, _, h = self.x.geometry(self.main)
+    def at(self, control, window=None, controls=CONTROLS):
+        left, bottom, width, height = controls[control]
+        x, y, _, h = self.x.geometry(self.main if window is None else window)
         return x + left - 1 + width // 2, y + h - (bottom - 1) - height + height // 2
 
     def click(self, control):
@@ -142,6 +162,18 @@ class Session:
         wait_for(f"the list of the pop-up {popup} to close",
                  lambda: not (set(self.visible()) - before), 10, self.shot_failed)
 
+    def chart_menu(self, entry):
+        """Opens the chart's right-button menu in the middle of the chart and
+        picks `entry` by keyboard (Down from no entry chosen reaches the first)."""
+        self.check_running()
+        self.x.run("xdotool", "windowraise", str(self.chart))
+        x, y, w, h = self.x.geometry(self.chart)
+        before = set(self.visible())
+        self.x.click(x + w // 2, y + h // 2, button=3)
+        wait_for("the chart's right-button menu to open", lambda: set(self.visible()) - before,
+                 10, self.shot_failed)
+        self.x.keys(*(["Down"] * (CHART_MENU.index(entry) + 1)), "Return")
+
     def visible(self):
         out = self.x.run("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
         return [int(w) for w in out.split()]
@@ -159,6 +191,70 @@ class Session:
             return wait_for(what, changed, 15)
         except StepFailed:
             self.fail(f"the chart to change: {what}")
+
+    def chart_view(self):
+        """The chart window brought to the front (the newer windows open beside
+        it but may overlap it), once it has drawn itself: two shots in a row
+        alike."""
+        self.x.run("xdotool", "windowraise", str(self.chart))
+        last = [None]
+
+        def settled():
+            now = self.chart_shot()
+            same = last[0] is not None and pixels_differ(last[0], now) == 0
+            last[0] = now
+            return now if same else None
+        return wait_for("the chart to settle after being raised", settled, 15, self.shot_failed)
+
+    def expect_chart_view_change(self, before, what):
+        """As expect_chart_change, with the chart raised over the other windows."""
+        def changed():
+            now = self.chart_view()
+            return now if pixels_differ(before, now) != 0 else None
+        try:
+            return wait_for(what, changed, 15)
+        except StepFailed:
+            self.fail(f"the chart to change: {what}")
+
+    def expect_drawn(self, window, title):
+        """The window shows something: its picture holds more than a few colours
+        (a window not drawn is one plain colour)."""
+        def drawn():
+            path = self.x.shot(os.path.join(self.tmp, f"window_{time.monotonic_ns()}.png"), window)
+            colours = self.x.run("identify", "-format", "%k", path, check=False).strip()
+            return int(colours) if colours.isdigit() and int(colours) > 8 else None
+        try:
+            wait_for(f"the window '{title}' drawn", drawn, 15)
+        except StepFailed:
+            self.fail(f"the window '{title}' to show its controls (its picture is blank)")
+
+    def copy_table(self, numbers):
+        """Copy table puts the table on the clipboard: a header line and a row
+        per curve and branch, tab-separated, every line as many cells."""
+        self.x.run("xdotool", "windowraise", str(numbers))
+        left, top, width, height = COPY_TABLE
+        x, y, _, _ = self.x.geometry(numbers)
+        self.x.click(x + left - 1 + width // 2, y + top + height // 2)
+
+        def clipboard():
+            text = self.x.run("xclip", "-o", "-selection", "clipboard", check=False)
+            return text if text.strip() else None
+        try:
+            text = wait_for("the clipboard to hold the table", clipboard, 15)
+        except StepFailed:
+            self.fail("Copy table to put the table on the clipboard (xclip -o read nothing)")
+        lines = text.rstrip("\n").split("\n")
+        header = lines[0].split("\t")
+        if header[:4] != ["Curve", "Identification", "Branch", "Shown"] or header[-1] != "Note":
+            self.fail(f"the copied table's first line to be its tab-separated header, got "
+                      f"'{lines[0]}'")
+        if len(lines) < 2:
+            self.fail(f"the copied table to hold a row per curve shown, got only:\n{text}")
+        ragged = [line for line in lines[1:] if len(line.split("\t")) != len(header)]
+        if ragged:
+            self.fail(f"every row of the copied table to have the header's {len(header)} cells; "
+                      f"these differ:\n" + "\n".join(ragged))
+        print(f"  Copy table: {len(lines) - 1} rows of {len(header)} cells", flush=True)
 
     def plot(self, what):
         before = self.chart_shot()
@@ -304,12 +400,31 @@ class Session:
             self.fail(f"the print dialog to write {pdf}")
         self.done()
 
-        self.step("newer_windows")
-        # Extension point: the curve-numbers window and the stack designer are
-        # opened here once the program has them; until then this step skips
-        # them and only keeps its screenshot.
-        for name in ("curve numbers", "stack designer"):
-            print(f"  {name}: not part of this program yet, skipped", flush=True)
+        self.step("curve_numbers")
+        self.chart_menu("Curve numbers\u2026")
+        numbers = self.window(NUMBERS)
+        self.expect_drawn(numbers, NUMBERS)
+        self.copy_table(numbers)
+        self.done()
+
+        self.step("stack_designer")
+        before = self.chart_view()
+        self.chart_menu("Shim stack designer\u2026")
+        designer = self.window(DESIGNER, DESIGNER_SIZE)
+        self.expect_drawn(designer, DESIGNER)
+        opened = self.expect_chart_view_change(
+            before, "the designer draws its stack's predicted curve (dashed) on the chart")
+        # Its boxes act as they are typed in: a thicker first shim stiffens the stack.
+        self.x.run("xdotool", "windowraise", str(designer))
+        self.x.click(*self.at("thickness1", designer, DESIGNER_CONTROLS))
+        self.x.keys("ctrl+a")
+        self.x.type("0.5")
+        self.shot("_typed")
+        edited = self.expect_chart_view_change(
+            opened, "a first shim 0.5 mm thick typed in the designer redraws its dashed curve")
+        self.x.run("xdotool", "windowraise", str(designer))
+        self.x.click(*self.at("Plot this stack", designer, DESIGNER_CONTROLS))
+        self.expect_chart_view_change(edited, "Plot this stack plots the stack as the next curve")
         self.done()
 
         self.step("exit")
@@ -407,7 +522,7 @@ def main():
     p.add_argument("--data", required=True)
     p.add_argument("--shots", required=True)
     args = p.parse_args()
-    require_tools("Xvfb", "xdotool", "import", "compare", "pdfinfo")
+    require_tools("Xvfb", "xdotool", "import", "compare", "identify", "pdfinfo", "xclip")
     started = time.monotonic()
     session = Session(args)
     try:
