@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +64,19 @@ std::pair<std::vector<double>, std::vector<double>> shippedRecord(
     return {field(rebound ? "rebvel" : "compvel"), field(rebound ? "rebforce" : "compforce")};
 }
 
+// The shipped data were written by the GCC build, which gives them back bit for bit. Another
+// compiler (the clang build under the sanitizers) may round the physics differently in the
+// last bits, as the generator's own test allows.
+::testing::AssertionResult sameAsShipped(double got, double shipped) {
+#if defined(__clang__)
+    const double tolerance = 1e-12 * std::max(std::fabs(got), std::fabs(shipped));
+#else
+    const double tolerance = 0.0;
+#endif
+    if (std::fabs(got - shipped) <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::setprecision(17) << got << " vs " << shipped;
+}
+
 TEST(StackCli, EveryCardStackReproducesItsDataSetRecords) {
     const auto read = datafile::readAllVariables(kDataDir / "kelmodex_matrix_2008_v22.mat");
     const datafile::NamedValues matrix(read.begin(), read.end());
@@ -78,8 +93,8 @@ TEST(StackCli, EveryCardStackReproducesItsDataSetRecords) {
                 ASSERT_EQ(got.size(), vel.size());
                 for (std::size_t k = 0; k < got.size(); ++k) {
                     ASSERT_EQ(got[k].size(), 2u);
-                    EXPECT_EQ(got[k][0], vel[k]) << "sample " << k + 1;
-                    EXPECT_EQ(got[k][1], force[k]) << "sample " << k + 1;
+                    EXPECT_TRUE(sameAsShipped(got[k][0], vel[k])) << "sample " << k + 1;
+                    EXPECT_TRUE(sameAsShipped(got[k][1], force[k])) << "sample " << k + 1;
                 }
             }
         }
