@@ -12,6 +12,7 @@
 #include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
+#include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
 #include "plot/plotfunctionmk2.h"
 
@@ -37,22 +38,10 @@ TEST(Screens, MainWindowAndComparisonChartWithFourOverlays) {
     ASSERT_TRUE(view.savePng(1, (dir / "main_window.png").string()));
     ASSERT_TRUE(view.savePng(2, (dir / "comparison_empty.png").string()));
 
-    struct Setup {
-        double valve, lsc, hsc, lsr, hsr;
-    };
     // Item numbers: a soft and a stiff degressive stack, two linear stacks,
     // with different clicks.
-    for (const Setup& s : {Setup{1, 21, 31, 21, 31}, Setup{4, 11, 21, 15, 25},
-                           Setup{9, 31, 41, 26, 36}, Setup{16, 6, 11, 11, 16}}) {
-        app.gfx.selectFigure(1);
-        app.gfx.findControl("CompressionValve")->value = s.valve;
-        app.gfx.findControl("ReboundValve")->value = s.valve;
-        app.gfx.findControl("LSC")->value = s.lsc;
-        app.gfx.findControl("HSC")->value = s.hsc;
-        app.gfx.findControl("LSR")->value = s.lsr;
-        app.gfx.findControl("HSR")->value = s.hsr;
-        core::kelmodex_processor(app, "view");
-    }
+    testing::plotSetups(app, {{1, 21, 31, 21, 31}, {4, 11, 21, 15, 25},
+                              {9, 31, 41, 26, 36}, {16, 6, 11, 11, 16}});
     ASSERT_EQ(app.state.counter, 5);
     view.sync();
     const fs::path us = dir / "comparison_us.png";

@@ -12,6 +12,7 @@
 #include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
+#include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
 
 namespace kelmodex {
@@ -49,21 +50,9 @@ TEST(BalanceScreens, TurnWindowsAfterFourDampersAndTheShimStackCard) {
     qtui::QtView view(app.gfx);
     view.sync();
 
-    struct Damper {
-        double valve, lsc, hsc, lsr, hsr;
-    };
     // LF, RF, LR, RR: stiffer at the front, two valvings per axle.
-    for (const Damper& s : {Damper{9, 21, 31, 21, 31}, Damper{11, 11, 21, 15, 25},
-                            Damper{4, 31, 41, 26, 36}, Damper{6, 16, 26, 21, 26}}) {
-        app.gfx.selectFigure(1);
-        app.gfx.findControl("CompressionValve")->value = s.valve;
-        app.gfx.findControl("ReboundValve")->value = s.valve;
-        app.gfx.findControl("LSC")->value = s.lsc;
-        app.gfx.findControl("HSC")->value = s.hsc;
-        app.gfx.findControl("LSR")->value = s.lsr;
-        app.gfx.findControl("HSR")->value = s.hsr;
-        core::kelmodex_processor(app, "view");
-    }
+    testing::plotSetups(app, {{9, 21, 31, 21, 31}, {11, 11, 21, 15, 25},
+                              {4, 31, 41, 26, 36}, {6, 16, 26, 21, 26}});
     app.gfx.selectFigure(1);
     core::kelmodex_processor(app, "balance");
     view.sync();

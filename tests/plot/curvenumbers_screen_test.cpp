@@ -11,6 +11,7 @@
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
 #include "plot/curvenumberswindow.h"
+#include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
 
 namespace kelmodex {
@@ -28,20 +29,8 @@ TEST(CurveNumbersScreen, FourOverlaysAnImportABaselineAndDampingRatios) {
     core::App app;
     app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
     qtui::QtView view(app.gfx);
-    struct Setup {
-        double valve, lsc, hsc, lsr, hsr;
-    };
-    for (const Setup& s : {Setup{1, 21, 31, 21, 31}, Setup{4, 11, 21, 15, 25},
-                           Setup{9, 31, 41, 26, 36}, Setup{16, 6, 11, 11, 16}}) {
-        app.gfx.selectFigure(1);
-        app.gfx.findControl("CompressionValve")->value = s.valve;
-        app.gfx.findControl("ReboundValve")->value = s.valve;
-        app.gfx.findControl("LSC")->value = s.lsc;
-        app.gfx.findControl("HSC")->value = s.hsc;
-        app.gfx.findControl("LSR")->value = s.lsr;
-        app.gfx.findControl("HSR")->value = s.hsr;
-        core::kelmodex_processor(app, "view");
-    }
+    testing::plotSetups(app, {{1, 21, 31, 21, 31}, {4, 11, 21, 15, 25},
+                              {9, 31, 41, 26, 36}, {16, 6, 11, 11, 16}});
     // A measured curve: a firm low-speed part, a knee near 3 inches/s.
     const fs::path folder = fs::temp_directory_path() / "kelmodex-numbers-shot";
     fs::create_directories(folder);
