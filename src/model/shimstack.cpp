@@ -161,12 +161,11 @@ void checkStack(const ShimStack& stack) {
     }
     if (!(stack.clamp <= stack.seat - kClampClearance)) {
         const std::string ring = largest == stack.seat
-                                     ? "largest shim, " + diameterText(largest) + " mm across"
-                                     : diameterText(stack.seat) + " mm seat";
-        throw StackError("The clamp of " + diameterText(stack.clamp) +
-                         " mm must be at least 0.5 mm smaller than the " + ring +
-                         ": make it " + diameterText(stack.seat - kClampClearance) +
-                         " mm or less");
+                                     ? "The largest shim, " + diameterText(largest) + " mm across,"
+                                     : "The " + diameterText(stack.seat) + " mm seat";
+        throw StackError(ring + " does not reach past the clamp of " +
+                         diameterText(stack.clamp) + " mm by at least 0.5 mm: make the clamp " +
+                         diameterText(stack.seat - kClampClearance) + " mm or less");
     }
 }
 

@@ -104,9 +104,11 @@ TEST(ShimStackChecks, RefuseAStackOutsideThePhysicalRangesNamingTheEntry) {
          "does not cover the 20 mm seat: its largest shim is 12 mm across"},
         {"largest shim just inside the seat", {{{0.20, 19.9}, {0.20, 16}}, 8},
          "does not cover the 20 mm seat: its largest shim is 19.9 mm across"},
-        {"clamp reaching the seat", {face, 19.99999999}, "clamp of 19.99999999 mm must be at least 0.5 mm smaller than the 20 mm seat: make it 19.5 mm or less"},
+        {"clamp reaching the seat", {face, 19.99999999},
+         "The 20 mm seat does not reach past the clamp of 19.99999999 mm by at least 0.5 mm: "
+         "make the clamp 19.5 mm or less"},
         {"clamp at the largest shim's edge", {{{0.10, 20}}, 19.99999999, 20},
-         "must be at least 0.5 mm smaller than the largest shim, 20 mm across"},
+         "The largest shim, 20 mm across, does not reach past the clamp of 19.99999999 mm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,8 +271,7 @@ TEST(PlateStiffness, IsTakenAtTheSeatAndShimBeyondItAddsNothing) {
     EXPECT_EQ(plate.deflection(3e-3), 0.0);
 }
 
-// Weakening edits of one shim: removed, thinner, smaller (its diameter no smaller than the
-// clamp, so that the result still bends).
+// Weakening edits of one shim: removed, thinner (down to 0.02 mm), smaller (down to 2 mm).
 struct Weakening {
     const char* what;
     ShimStack (*apply)(ShimStack, std::size_t, std::mt19937&);
