@@ -147,17 +147,25 @@ TwoSlopeFit fitTwoSlopes(const BranchSamples& b, double end) {
 }
 
 double dampingRatio(double c, const Corner& corner, bool si) {
-    if (!std::isfinite(corner.mass) || !(corner.mass > 0)) {
-        throw CurveNumbersError("The corner mass " + number(corner.mass) +
-                                " is not a positive finite number.");
+    if (!std::isfinite(corner.mass) || !(corner.mass >= kMinCornerMass) ||
+        !(corner.mass <= kMaxCornerMass)) {
+        throw CurveNumbersError("The corner mass " + number(corner.mass) + (si ? " kg" : " lb") +
+                                " is outside the range of 1 to 10000" + (si ? " kg." : " lb."));
     }
-    if (!std::isfinite(corner.rate) || !(corner.rate > 0)) {
+    if (!std::isfinite(corner.rate) || !(corner.rate >= kMinWheelRate) ||
+        !(corner.rate <= kMaxWheelRate)) {
         throw CurveNumbersError("The wheel rate " + number(corner.rate) +
-                                " is not a positive finite number.");
+                                (si ? " N/mm" : " lbs/inch") + " is outside the range of 1 to " +
+                                "1000000" + (si ? " N/mm." : " lbs/inch."));
     }
     const double k = si ? corner.rate * 1000.0 : corner.rate;  // N/m or lbs/inch
     const double m = si ? corner.mass : corner.mass / kInchesPerSecondSquared;
-    return c / (2.0 * std::sqrt(k * m));
+    const double zeta = c / (2.0 * std::sqrt(k * m));
+    if (!std::isfinite(zeta)) {
+        throw CurveNumbersError("The damping ratio of the slope " + number(c) +
+                                " is not a finite number.");
+    }
+    return zeta;
 }
 
 std::optional<double> percentChange(double value, double base) {

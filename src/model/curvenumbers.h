@@ -66,11 +66,19 @@ struct Corner {
     double rate = 0;
 };
 
+// The ranges of a corner, the same numbers in either unit system: mass 1 to 10,000 kg or lb,
+// rate 1 to 10^6 N/mm or lbs/inch.
+inline constexpr double kMinCornerMass = 1;
+inline constexpr double kMaxCornerMass = 10'000;
+inline constexpr double kMinWheelRate = 1;
+inline constexpr double kMaxWheelRate = 1'000'000;
+
 // Pounds-mass per lbf*s^2/inch (standard gravity in inches/s^2).
 inline constexpr double kInchesPerSecondSquared = 386.0886;
 
 // zeta = c / (2 sqrt(K m)) for a damping coefficient c in the chart's units (N/(m/s) or
-// lbs/(inch/s)). Mass and rate must be positive and finite, else CurveNumbersError.
+// lbs/(inch/s)). Mass and rate outside their ranges, or a ratio that is not finite, throw
+// CurveNumbersError naming the entry.
 double dampingRatio(double c, const Corner& corner, bool si);
 
 // (value - base) / base in %, none when base is 0 or either is not finite.

@@ -130,6 +130,13 @@ bool checkCurve(const std::vector<double>& vel, const std::vector<double>& force
         ok = fail(kRequirementLargestForce,
                   "largest force " + number(force.back()) + " N is below 99 N");
     }
+    // The synthesis grid has one point per newton up to the largest force: beyond what any
+    // damper takes, the data are no forces in newtons (and no grid could be built).
+    if (force.back() > kLargestCurveForce) {
+        ok = fail(kRequirementLargestForce, "largest force " + number(force.back()) +
+                                                " N is beyond the 1000000" +
+                                                " N that any damper can take");
+    }
     return ok;
 }
 
@@ -284,7 +291,11 @@ void checkSynthesis(const std::vector<Job>& jobs, const std::map<long long, Curv
                     const BranchTables (&branches)[2], std::vector<Violation>& out) {
     std::map<long long, std::vector<const Job*>> byGrid;
     for (const Job& job : jobs) {
-        byGrid[static_cast<long long>(std::floor(job.curve.force->back()))].push_back(&job);
+        // checkCurve passed only curves whose largest force lies within 99 N .. 10^6 N, so the
+        // whole newtons fit a long long.
+        const double largest = job.curve.force->back();
+        if (!(largest >= 0 && largest <= kLargestCurveForce)) continue;
+        byGrid[static_cast<long long>(std::floor(largest))].push_back(&job);
     }
     const auto reference = bleeds.find(kReferenceBleedRecord);
     const std::map<long long, std::pair<double, long long>> uses[2] = {bleedUses(branches[0]),

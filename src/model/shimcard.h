@@ -8,6 +8,11 @@
 
 namespace kelmodex::model {
 
+// Each column lists its stack from the piston outward. Its face shim, the one that meets the
+// 20 mm seat, is the first row whose shim covers the seat (faceShimIndex, model/shimstack.h):
+// row 1 of the L stacks but L48 (row 2), and on the D stacks the first 22 mm row, after the
+// 12 mm shims (D37: and the spacer 7356-01) between the piston's inner land and the face shim.
+// The rows after the face shim are the stack proper, down to the clamp side.
 struct CardStack {
     std::string name;                  // "D21" .. "L140", the valve's item text
     std::vector<std::string> entries;  // the card's cells, "0.20-22 (5x)", "7356-01"

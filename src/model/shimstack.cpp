@@ -61,10 +61,26 @@ std::string number(double v) {
     return s;
 }
 
+// Ten significant digits: a clamp of 19.99999999 mm must not read as 20.
 std::string diameterText(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
+    std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
+}
+
+// The ranges of one shim; `what` names it ("Shim \"0.20-22\"").
+void checkThickness(double t, const std::string& what) {
+    if (!std::isfinite(t) || !(t >= kMinThickness) || !(t <= kMaxThickness)) {
+        throw StackError(what + ": the thickness " + diameterText(t) +
+                         " mm is outside the range of 0.02 to 2 mm");
+    }
+}
+
+void checkDiameter(double d, const std::string& what) {
+    if (!std::isfinite(d) || !(d >= kMinDiameter) || !(d <= kMaxDiameter)) {
+        throw StackError(what + ": the diameter " + diameterText(d) +
+                         " mm is outside the range of 2 to 100 mm");
+    }
 }
 
 }  // namespace
@@ -83,8 +99,12 @@ std::vector<Shim> parseShimEntry(const std::string& text) {
     const std::size_t end = rest.find_first_not_of("0123456789.");
     if (!readNumber(rest.substr(0, end), diameter)) throw notAShim(entry);
     const int count = readCount(end == std::string::npos ? "" : rest.substr(end), entry);
-    if (!(thickness > 0)) throw StackError("Shim \"" + entry + "\": the thickness must be positive");
-    if (!(diameter > 0)) throw StackError("Shim \"" + entry + "\": the diameter must be positive");
+    checkThickness(thickness, "Shim \"" + entry + "\"");
+    checkDiameter(diameter, "Shim \"" + entry + "\"");
+    if (static_cast<std::size_t>(count) > kMaxShims) {
+        throw StackError("Shim \"" + entry + "\": a stack holds at most " +
+                         std::to_string(kMaxShims) + " shims");
+    }
     return std::vector<Shim>(static_cast<std::size_t>(count), Shim{thickness, diameter});
 }
 
@@ -99,6 +119,11 @@ std::vector<Shim> parseShimList(const std::string& text) {
             throw StackError("Shim entry " + std::to_string(position) + " is empty");
         }
         for (const Shim& s : parseShimEntry(entry)) shims.push_back(s);
+        if (shims.size() > kMaxShims) {
+            throw StackError("Shim entry " + std::to_string(position) + " (\"" + entry +
+                             "\") brings the stack past " + std::to_string(kMaxShims) +
+                             " shims, the most a stack may hold");
+        }
         if (comma == std::string::npos) break;
         start = comma + 1;
         ++position;
@@ -108,24 +133,47 @@ std::vector<Shim> parseShimList(const std::string& text) {
 
 void checkStack(const ShimStack& stack) {
     if (stack.shims.empty()) throw StackError("The stack holds no shim");
-    if (!(stack.clamp > 0) || !std::isfinite(stack.clamp)) {
-        throw StackError("The clamp diameter must be positive");
+    if (stack.shims.size() > kMaxShims) {
+        throw StackError("The stack holds " + std::to_string(stack.shims.size()) +
+                         " shims; it may hold at most " + std::to_string(kMaxShims));
     }
     double largest = 0;
     for (const Shim& s : stack.shims) {
-        if (!(s.thickness > 0) || !std::isfinite(s.thickness)) {
-            throw StackError("Shim \"" + shimText(s) + "\": the thickness must be positive");
-        }
-        if (!(s.diameter > 0) || !std::isfinite(s.diameter)) {
-            throw StackError("Shim \"" + shimText(s) + "\": the diameter must be positive");
-        }
+        checkThickness(s.thickness, "Shim \"" + shimText(s) + "\"");
+        checkDiameter(s.diameter, "Shim \"" + shimText(s) + "\"");
         largest = std::max(largest, s.diameter);
     }
-    if (!(largest > stack.clamp)) {
-        throw StackError("The largest shim, " + diameterText(largest) +
-                         " mm across, does not reach past the clamp of " +
-                         diameterText(stack.clamp) + " mm");
+    if (!std::isfinite(stack.clamp) || !(stack.clamp >= kMinClamp) ||
+        !(stack.clamp <= kMaxDiameter)) {
+        throw StackError("The clamp diameter " + diameterText(stack.clamp) +
+                         " mm is outside the range of 2 to 100 mm");
     }
+    if (!std::isfinite(stack.seat) || !(stack.seat >= kMinDiameter) ||
+        !(stack.seat <= kMaxDiameter)) {
+        throw StackError("The seat diameter " + diameterText(stack.seat) +
+                         " mm is outside the range of 2 to 100 mm");
+    }
+    if (largest < stack.seat) {
+        throw StackError("The stack does not cover the " + diameterText(stack.seat) +
+                         " mm seat: its largest shim is " + diameterText(largest) +
+                         " mm across, so it cannot seal the ports; add a face shim of at least " +
+                         diameterText(stack.seat) + " mm");
+    }
+    if (!(stack.clamp <= stack.seat - kClampClearance)) {
+        const std::string ring = largest == stack.seat
+                                     ? "The largest shim, " + diameterText(largest) + " mm across,"
+                                     : "The " + diameterText(stack.seat) + " mm seat";
+        throw StackError(ring + " does not reach past the clamp of " +
+                         diameterText(stack.clamp) + " mm by at least 0.5 mm: make the clamp " +
+                         diameterText(stack.seat - kClampClearance) + " mm or less");
+    }
+}
+
+std::size_t faceShimIndex(const ShimStack& stack) {
+    for (std::size_t i = 0; i < stack.shims.size(); ++i) {
+        if (stack.shims[i].diameter >= stack.seat) return i;
+    }
+    throw StackError("The stack does not cover the " + diameterText(stack.seat) + " mm seat");
 }
 
 std::string shimText(const Shim& shim, int count) {
@@ -150,8 +198,7 @@ PlateSolution::PlateSolution(const ShimStack& stack) {
     checkStack(stack);
     const double nu = kSteelPoisson;
     const double a = stack.clamp / 2e3;
-    double b = 0;
-    for (const Shim& s : stack.shims) b = std::max(b, s.diameter / 2e3);
+    const double b = stack.seat / 2e3;  // the load ring; shim beyond it adds nothing
     radii_.push_back(a);
     for (const Shim& s : stack.shims) {
         const double r = s.diameter / 2e3;
@@ -240,7 +287,10 @@ std::size_t PlateSolution::annulusAt(double r) const {
 }
 
 double PlateSolution::deflection(double r) const {
-    r = std::clamp(r, radii_.front(), radii_.back());
+    if (r > radii_.back()) {
+        return deflection(radii_.back()) + slope(radii_.back()) * (r - radii_.back());
+    }
+    r = std::max(r, radii_.front());
     const std::size_t k = annulusAt(r);
     const Annulus& s = annuli_[k];
     return s.w0 + integral(s, r) - integral(s, radii_[k]);

@@ -19,22 +19,47 @@ struct Shim {
     bool operator==(const Shim&) const = default;
 };
 
+// The seat of both reference pistons: the ring, 20 mm across, on which the face shim seals the
+// ports. Every stack of the shim stack card covers it (their face shims are 22 mm across).
+inline constexpr double kSeatDiameter = 20.0;  // mm
+
+// The physical ranges a stack must keep; anything outside is refused, naming the entry.
+inline constexpr double kMinThickness = 0.02;  // mm
+inline constexpr double kMaxThickness = 2.0;   // mm
+inline constexpr double kMinDiameter = 2.0;    // mm, shims, clamp and seat alike
+inline constexpr double kMaxDiameter = 100.0;  // mm
+inline constexpr std::size_t kMaxShims = 40;
+inline constexpr double kMinClamp = 2.0;       // mm
+inline constexpr double kClampClearance = 0.5; // mm, the clamp stays this far inside the seat
+
 struct ShimStack {
-    std::vector<Shim> shims;  // one element per shim: a shim listed "x2" appears twice
-    double clamp = 0;         // clamp (fulcrum) diameter, mm
+    std::vector<Shim> shims;       // one element per shim: a shim listed "x2" appears twice
+    double clamp = 0;              // clamp (fulcrum) diameter, mm
+    double seat = kSeatDiameter;   // diameter of the seat the stack is loaded on, mm
 };
 
 // One entry of the card: "0.20-22", "0.10-22x2", "0.20-22 (5x)" give 1, 2 and 5 shims; a part
-// number such as "7356-01" (a spacer) gives none. Refuses anything else, and a thickness or
-// diameter that is not positive, naming the entry.
+// number such as "7356-01" (a spacer) gives none. Refuses anything else, a thickness outside
+// 0.02 to 2 mm, a diameter outside 2 to 100 mm and a count above 40, naming the entry.
 std::vector<Shim> parseShimEntry(const std::string& entry);
 
-// Entries separated by commas, as "0.25-12, 0.10-12, 0.15-22".
+// Entries separated by commas, as "0.25-12, 0.10-12, 0.15-22"; at most 40 shims in all.
 std::vector<Shim> parseShimList(const std::string& text);
 
-// Refuses a stack that cannot bend: no shim, a clamp that is not positive, a shim whose
-// thickness or diameter is not positive, a largest shim that does not reach past the clamp.
+// Refuses (StackError, naming the entry and the allowed range) a stack outside the physical
+// ranges: no shim or more than 40; a thickness outside 0.02 to 2 mm; a shim, clamp or seat
+// diameter outside 2 to 100 mm (a clamp at least 2 mm); a stack whose largest shim does not
+// cover the seat (it could not seal the ports); a clamp less than 0.5 mm inside the seat.
 void checkStack(const ShimStack& stack);
+
+// The face shim: the first shim, in the order listed, that covers the seat. The card lists a
+// stack from the piston outward, so the face shim is its first row whose shim is at least as
+// large as the seat: row 1 of the L stacks (row 2 of L48, after a 12 mm shim), and the first
+// 22 mm row of the D stacks, which list first the 12 mm shims (and D37 the spacer 7356-01)
+// that sit between the piston's inner land and the face shim: row 3 of D21, row 2 of D25,
+// D30 and D35, the cell "0.20-22 (5x)" (the third) of D37. Index into stack.shims; the stack
+// must pass checkStack.
+std::size_t faceShimIndex(const ShimStack& stack);
 
 // The card's text of one shim row, "0.20-22" or "0.10-22x2".
 std::string shimText(const Shim& shim, int count = 1);
@@ -44,12 +69,15 @@ std::string stackText(const ShimStack& stack);
 inline constexpr double kSteelModulus = 200e9;  // Pa
 inline constexpr double kSteelPoisson = 0.3;
 
-// The stack bent by a ring load at the edge of its largest shim: an annular plate clamped at
-// the clamp radius (w = 0, dw/dr = 0) and free at the edge (radial moment 0), whose flexural
+// The stack bent by a ring load on the seat: an annular plate clamped at the clamp radius
+// (w = 0, dw/dr = 0) and loaded and free at the seat radius (radial moment 0), whose flexural
 // rigidity at radius r is the sum of E t^3 / (12 (1 - nu^2)) over the shims reaching past r
-// (they stay in contact and slide freely on each other). On each annulus of constant rigidity
-// D the slope is theta(r) = P/(4 pi D) r ln(r/b) + A r + B/r; slope and radial moment are
-// continuous at each step of the rigidity. Solved in closed form.
+// (they stay in contact and slide freely on each other). Shim beyond the seat carries no load
+// and adds nothing: a stack is the same plate whether its face shim is 20 or 24 mm across, and
+// a larger, thicker or added shim only adds rigidity, which never makes the seat softer. On
+// each annulus of constant rigidity D the slope is theta(r) = P/(4 pi D) r ln(r/b) + A r + B/r;
+// slope and radial moment are continuous at each step of the rigidity. Solved in closed form.
+// "Edge" below is that loaded ring, the seat radius.
 class PlateSolution {
   public:
     explicit PlateSolution(const ShimStack& stack);  // checks the stack first
@@ -59,10 +87,11 @@ class PlateSolution {
     // Edge deflection per newton of ring load, m/N, and its inverse, N/m.
     double edgeCompliance() const { return deflection(edgeRadius()); }
     double edgeStiffness() const { return 1.0 / edgeCompliance(); }
-    // Deflection w(r) per newton of ring load, m/N, for r from the clamp radius to the edge
-    // (held at the ends outside).
+    // Deflection w(r) per newton of ring load, m/N: 0 inside the clamp, the plate's from the
+    // clamp to the seat, and beyond the seat (where shim overhangs it) straight on along the
+    // slope at the seat, as an unloaded overhang stays.
     double deflection(double r) const;
-    double slope(double r) const;  // dw/dr per newton, 1/N
+    double slope(double r) const;  // dw/dr per newton, 1/N, likewise
 
   private:
     struct Annulus {
@@ -77,7 +106,7 @@ class PlateSolution {
     std::vector<Annulus> annuli_;
 };
 
-// Bending stiffness of the stack at the edge of its largest shim, N/m.
+// Bending stiffness of the stack at its seat, N/m: ring load over deflection there.
 double stackStiffness(const ShimStack& stack);
 
 }  // namespace kelmodex::model

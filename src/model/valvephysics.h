@@ -12,9 +12,11 @@ namespace kelmodex::model {
 
 inline constexpr int kHighSpeedClicks = 51;  // records 1..51 = clicks 0..50, 0 fully closed
 inline constexpr int kLowSpeedClicks = 40;   // records 1..40 = clicks 0..39, 0 smallest bleed
+inline constexpr double kMaxAdjust = 5.0;    // mm, the largest "Adj." a valve takes
 
 // A valve: its stack, its "Adj." (preload deflection, mm) and the piston it sits on ("D" stacks
-// on the degressive piston, "L" stacks on the linear one).
+// on the degressive piston, "L" stacks on the linear one). The stack is loaded on the piston's
+// seat (both pistons: kSeatDiameter), whatever seat spec.stack names.
 struct ValveSpec {
     ShimStack stack;
     double adjust = 0;
@@ -39,10 +41,12 @@ struct Orifice {
 // The valve at one high-speed click of one branch, with its stack's plate stiffness.
 class ValveModel {
   public:
-    // Refuses a stack that cannot bend (StackError) and a negative "Adj.".
+    // Refuses (StackError, naming the entry) a stack outside the physical ranges or one that
+    // does not cover the piston's seat (checkStack), an "Adj." outside 0 to 5 mm and a click
+    // outside 0 to 50.
     ValveModel(const ValveSpec& spec, bool rebound, int click);
 
-    double stackStiffness() const { return stackStiffness_; }  // N/m, the stack alone
+    double stackStiffness() const { return stackStiffness_; }  // N/m, the stack alone, at the seat
     double preload() const { return preload_; }                // N on the stack's edge
     // The damper force at which the stack starts to lift: the preload over the port area under
     // the face shim, times the working area.
@@ -58,8 +62,9 @@ class ValveModel {
     // The velocity of the valve with the reference bleed at damper force F (N).
     double velocityAtForce(double force) const;
 
-    // The reference record: 60 samples from 0 to a little past 1 m/s, ending on the next
-    // multiple of 250 N above the force at 1 m/s.
+    // The reference record: 60 samples from 0 to a little past 1 m/s: 0, 58 velocities shared
+    // by every valve up to 1 m/s, and the next multiple of 250 N above the force at 1 m/s.
+    // Refuses (StackError) a record that would not be finite and rising.
     Record referenceRecord() const;
 
   private:

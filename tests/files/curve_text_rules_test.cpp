@@ -151,7 +151,7 @@ TEST_F(RoehrigUnitsProgram, TheShippedSampleIsReadInItsInchesAndPoundsInEitherUn
     const files::DynoCurve si = files::readRoehrigFile(sample, true);
     ASSERT_EQ(us.Cvel.size(), si.Cvel.size());
     EXPECT_EQ(us.Cvel[1], 0.5);
-    EXPECT_EQ(us.Cforce[1], 24.5);  // the sample's second row: -0.50, 24.5
+    EXPECT_EQ(us.Cforce[1], 24.4);  // the sample's second row: -0.50, 24.4
     for (std::size_t i = 0; i < us.Cvel.size(); ++i) {
         EXPECT_DOUBLE_EQ(si.Cvel[i], us.Cvel[i] * kInch);
         EXPECT_DOUBLE_EQ(si.Rforce[i], us.Rforce[i] * kPound);

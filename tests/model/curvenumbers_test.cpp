@@ -116,6 +116,38 @@ TEST(CurveNumbers, DampingRatioByHandInEachUnitSystem) {
     }
 }
 
+TEST(CurveNumbers, DampingRatioRefusesACornerOutsideThePhysicalRanges) {
+    struct Case {
+        Corner corner;
+        bool si;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{1e-300, 1e-300}, true, "The corner mass 1e-300 kg is outside the range of 1 to 10000 kg."},
+        {{0.999, 30}, false, "The corner mass 0.999 lb is outside"},
+        {{10000.5, 30}, true, "The corner mass 10000.5 kg is outside"},
+        {{300, 1e-300}, true, "The wheel rate 1e-300 N/mm is outside the range of 1 to 1000000 N/mm."},
+        {{300, 0.5}, false, "The wheel rate 0.5 lbs/inch is outside"},
+        {{300, 1.5e6}, true, "The wheel rate 1.5e+06 N/mm is outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        try {
+            dampingRatio(2000, c.corner, c.si);
+            ADD_FAILURE() << "accepted";
+        } catch (const CurveNumbersError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // The ends of the ranges give finite ratios; a slope that is not finite gives none.
+    for (bool si : {true, false}) {
+        for (Corner c : {Corner{1, 1}, Corner{10000, 1e6}, Corner{1, 1e6}, Corner{10000, 1}}) {
+            EXPECT_TRUE(std::isfinite(dampingRatio(1e5, c, si)));
+        }
+        EXPECT_THROW(dampingRatio(INFINITY, {300, 30}, si), CurveNumbersError);
+    }
+}
+
 TEST(CurveNumbers, PercentChangeAgainstABaseline) {
     EXPECT_DOUBLE_EQ(*percentChange(110, 100), 10);
     EXPECT_DOUBLE_EQ(*percentChange(75, 100), -25);

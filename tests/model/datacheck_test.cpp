@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ TEST(DataCheck, ReportsEachBrokenVariantAtItsPlace) {
              for (double& f : d.compforce[0][0]) f *= 98.5 / 1000;
          },
          "compression valve 1 (V1), record 1", kRequirementLargestForce},
+        {"forces around 1e300 N",
+         [](ValvingData& d, ItemLists&) {
+             for (double& f : d.compforce[1][3]) f *= 1e297;
+         },
+         "compression valve 2 (V2), record 4", kRequirementLargestForce},
         {"repeated velocity",
          [](ValvingData& d, ItemLists&) { d.rebvel[1][2][4] = d.rebvel[1][2][3]; },
          "rebound valve 2 (R2), record 3", kRequirementDistinctCurve},
@@ -153,6 +159,22 @@ TEST(DataCheck, NamesTheDetailOfAViolation) {
     EXPECT_EQ(violations[1].detail, "bleedvel holds 10 records; record 11 is the reference bleed");
     EXPECT_EQ(violations[2].detail,
               "bleedforce holds 10 records; record 11 is the reference bleed");
+}
+
+TEST(DataCheck, AForceBeyondAnyDamperIsReportedWithItsValue) {
+    for (double largest : {1e300, 2e6, 9.3e18, 1e19}) {
+        SCOPED_TRACE(largest);
+        Fixture f;
+        for (double& x : f.data.rebforce[0][2]) x *= largest / 1000;
+        const std::vector<Violation> violations = checkValvingData(f.data, f.items);
+        ASSERT_EQ(violations.size(), 1u);
+        EXPECT_EQ(violations[0].where, "rebound valve 1 (R1), record 3");
+        EXPECT_EQ(violations[0].requirement, kRequirementLargestForce);
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", largest);
+        EXPECT_EQ(violations[0].detail, "largest force " + std::string(text) +
+                                            " N is beyond the 1000000 N that any damper can take");
+    }
 }
 
 TEST(DataCheck, FollowsTheScansBeyondTheSelectedRecords) {

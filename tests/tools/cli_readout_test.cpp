@@ -51,7 +51,7 @@ struct DamperFile {
 
 std::string checkCommand(const std::string& units, const std::string& options,
                          const std::vector<std::unique_ptr<DamperFile>>& dampers) {
-    std::string cmd = "/usr/bin/python3 '" + std::string(KELMODEX_SOURCE_ROOT) +
+    std::string cmd = "'" + std::string(KELMODEX_PYTHON3) + "' '" + std::string(KELMODEX_SOURCE_ROOT) +
                       "/tests/tools/readout_check.py' '" + KELMODEX_CLI + "' " + kData + " " +
                       units + " " + options + " --";
     for (const auto& d : dampers) cmd += " " + d->arg();
@@ -70,7 +70,9 @@ std::string runShell(const std::string& cmd, int& status) {
 }
 
 TEST(CliReadout, AgreesWithAnIndependentImplementationOnRandomDampers) {
-    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    // The independent check is the point of this test: without python3 it fails, never skips.
+    ASSERT_TRUE(fs::exists(KELMODEX_PYTHON3))
+        << "python3 (" << KELMODEX_PYTHON3 << ") is needed to run the independent readout check";
     std::mt19937 rng(14);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const char* ratios[] = {"1", "1.2", "0.9", "1.5"};
@@ -135,6 +137,13 @@ TEST(CliReadout, RefusesWithOneLineAndStatusTwo) {
         {"si --mass 0 --rate 30", "--mass"},
         {"us --mass 700 --rate -5", "--rate"},
         {"us --mass inf --rate 150", "--mass"},
+        // The physical ranges: mass 1 to 10000, rate 1 to 10^6, in either unit system.
+        {"si --mass 1e-300 --rate 1e-300", "--mass must be a number from 1 to 10000"},
+        {"us --mass 0.99 --rate 150", "--mass must be a number from 1 to 10000"},
+        {"si --mass 10001 --rate 30", "--mass"},
+        {"si --mass 300 --rate 1e-300", "--rate must be a number from 1 to 1000000"},
+        {"us --mass 700 --rate 1000001", "--rate"},
+        {"si --mass 300 --rate nan", "--rate"},
         {"si --to 50", "ends at"},  // the branch ends below --to
         {"us --to 5000", "ends at"},
     };
@@ -146,6 +155,22 @@ TEST(CliReadout, RefusesWithOneLineAndStatusTwo) {
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliReadout, TheEndsOfTheRangesGiveFiniteDampingRatios) {
+    const DamperFile d(97, 4, 11, 21, 4, 15, 25, "1");
+    for (const char* corner : {"--mass 1 --rate 1", "--mass 10000 --rate 1000000",
+                               "--mass 1 --rate 1000000", "--mass 10000 --rate 1"}) {
+        for (const char* units : {"si", "us"}) {
+            SCOPED_TRACE(std::string(units) + " " + corner);
+            const CliResult r = runCli("readout --damper " + d.arg() + " --data " + kData +
+                                       " --units " + units + " " + corner);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("damping-ratio\t"), std::string::npos) << r.out;
+        }
     }
 }
 

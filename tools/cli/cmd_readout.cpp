@@ -28,6 +28,15 @@ double positiveFinite(const std::string& text, const std::string& option) {
     return v;
 }
 
+double inRange(const std::string& text, const std::string& option, double lo, double hi,
+               const char* range) {
+    const double v = parseNumber(text, option);
+    if (!std::isfinite(v) || !(v >= lo) || !(v <= hi)) {
+        throw UsageError(option + " must be a number from " + range + ", not '" + text + "'");
+    }
+    return v;
+}
+
 std::vector<double> velocityList(const std::string& text) {
     std::vector<double> out;
     std::size_t start = 0;
@@ -62,6 +71,15 @@ BranchReadout readBranch(const model::BranchSamples& b, double end,
         out.zetaLow = model::dampingRatio(out.fit.lowSpeed, *corner, si);
         out.zetaHigh = model::dampingRatio(out.fit.highSpeed, *corner, si);
     }
+    std::vector<double> all = {out.fit.kneeVelocity, out.fit.kneeForce, out.fit.lowSpeed,
+                               out.fit.highSpeed, out.fit.rms};
+    all.insert(all.end(), out.forces.begin(), out.forces.end());
+    for (double x : all) {
+        if (!std::isfinite(x)) {
+            throw model::CurveNumbersError(b.name + " (" + b.branch +
+                                           ") gives a number that is not finite.");
+        }
+    }
     return out;
 }
 
@@ -90,8 +108,10 @@ int readout(const std::vector<std::string>& args) {
     }
     std::optional<model::Corner> corner;
     if (opt.count("--mass")) {
-        corner = model::Corner{positiveFinite(opt.at("--mass"), "--mass"),
-                               positiveFinite(opt.at("--rate"), "--rate")};
+        corner = model::Corner{inRange(opt.at("--mass"), "--mass", model::kMinCornerMass,
+                                       model::kMaxCornerMass, "1 to 10000"),
+                               inRange(opt.at("--rate"), "--rate", model::kMinWheelRate,
+                                       model::kMaxWheelRate, "1 to 1000000")};
     }
     const fs::path dir = requireFolder(opt.at("--data"), "data folder");
     const fs::path damper = requireFile(opt.at("--damper"), "damper file");
@@ -138,8 +158,9 @@ std::vector<Command> readoutCommands() {
                      10 inches/s); each branch must reach it
   --at V[,V...]      velocities to read the force at, each 0 or more and within
                      the branch (default 0.025,0.05,0.125,0.25 or 1,2,5,10)
-  --mass M --rate K  corner (sprung) mass and wheel rate, both or neither, both
-                     positive; zeta = c / (2 sqrt(K m)), with K in N/m (si) or m
+  --mass M --rate K  corner (sprung) mass and wheel rate, both or neither: mass
+                     1 to 10000 (kg or lb), rate 1 to 1000000 (N/mm or
+                     lbs/inch); zeta = c / (2 sqrt(K m)), with K in N/m (si) or m
                      in lbf s^2/inch = lb / 386.0886 (us)
 )"}};
 }

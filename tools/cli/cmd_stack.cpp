@@ -1,5 +1,6 @@
 // kelmodex-cli stack and stack-record: a shim stack's plate stiffness and deflected shape, and
 // the reference record of a valve built on it, alone or anchored on a data set's valve.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -26,10 +27,18 @@ double number(const std::map<std::string, std::string>& opt, const std::string& 
     return *n;
 }
 
-model::ShimStack stackOf(const std::map<std::string, std::string>& opt) {
+// The stack of --shims and --clamp, loaded on seat diameter `seat` (mm), or on the edge of its
+// largest shim when seat is 0. Refuses what checkStack refuses, naming the entry.
+model::ShimStack stackOf(const std::map<std::string, std::string>& opt, double seat) {
     try {
         model::ShimStack stack{model::parseShimList(opt.at("--shims")),
                                number(opt, "--clamp", "the clamp diameter in mm")};
+        if (seat > 0) {
+            stack.seat = seat;
+        } else {
+            stack.seat = 0;
+            for (const model::Shim& s : stack.shims) stack.seat = std::max(stack.seat, s.diameter);
+        }
         model::checkStack(stack);
         return stack;
     } catch (const model::StackError& e) {
@@ -37,16 +46,38 @@ model::ShimStack stackOf(const std::map<std::string, std::string>& opt) {
     }
 }
 
+void requireFinite(const std::vector<double>& values, const char* what) {
+    for (double v : values) {
+        if (!std::isfinite(v)) {
+            throw Error(std::string("the ") + what + " is not a finite number for this stack");
+        }
+    }
+}
+
 int stack(const std::vector<std::string>& args) {
-    const auto opt = parseOptions(args, {"--shims", "--clamp"});
-    const model::PlateSolution plate(stackOf(opt));
-    std::printf("stiffness\t%.17g\n", plate.edgeStiffness());
+    const auto opt = parseOptions(args, {"--shims", "--clamp"}, {"--seat"});
+    double seat = 0;
+    if (opt.count("--seat")) {
+        seat = number(opt, "--seat", "the seat diameter in mm");
+        if (!(seat >= model::kMinDiameter && seat <= model::kMaxDiameter)) {
+            throw UsageError("--seat must be a diameter of 2 to 100 mm, not '" + opt.at("--seat") +
+                             "'");
+        }
+    }
+    const model::PlateSolution plate(stackOf(opt, seat));
     constexpr int kPoints = 50;
     const double a = plate.clampRadius(), b = plate.edgeRadius();
+    std::vector<double> radius, deflection;
     for (int i = 0; i < kPoints; ++i) {
         const double r = i + 1 == kPoints ? b : a + (b - a) * i / (kPoints - 1);
-        std::printf("%.17g\t%.17g\n", r * 1e3, plate.deflection(r));
+        radius.push_back(r * 1e3);
+        deflection.push_back(plate.deflection(r));
     }
+    // Everything is checked before anything is printed.
+    requireFinite({plate.edgeStiffness()}, "stiffness");
+    requireFinite(deflection, "deflected shape");
+    std::printf("stiffness\t%.17g\n", plate.edgeStiffness());
+    for (int i = 0; i < kPoints; ++i) std::printf("%.17g\t%.17g\n", radius[i], deflection[i]);
     return 0;
 }
 
@@ -86,8 +117,11 @@ int stackRecord(const std::vector<std::string>& args) {
     const auto opt = parseOptions(
         args, {"--shims", "--clamp", "--adjust", "--piston", "--branch", "--hs-click"},
         {"--base", "--data"});
-    model::ValveSpec spec{stackOf(opt), number(opt, "--adjust", "\"Adj.\" in mm"), false};
-    if (!(spec.adjust >= 0)) throw UsageError("--adjust must be 0 or more, not '" + opt.at("--adjust") + "'");
+    model::ValveSpec spec{stackOf(opt, model::kSeatDiameter),
+                          number(opt, "--adjust", "\"Adj.\" in mm"), false};
+    if (!(spec.adjust >= 0 && spec.adjust <= model::kMaxAdjust)) {
+        throw UsageError("--adjust (\"Adj.\") must be 0 to 5 mm, not '" + opt.at("--adjust") + "'");
+    }
     const std::string& piston = opt.at("--piston");
     if (piston != "degressive" && piston != "linear") {
         throw UsageError("--piston must be degressive or linear, not '" + piston + "'");
@@ -108,16 +142,23 @@ int stackRecord(const std::vector<std::string>& args) {
         throw UsageError("--base and --data go together");
     }
     model::Record r;
-    if (opt.count("--base")) {
-        const std::string& name = opt.at("--base");
-        const model::CardStack* base = model::findCardStack(name);
-        if (!base) throw UsageError("--base '" + name + "' is no stack of the shim stack card");
-        const fs::path dir = requireFolder(opt.at("--data"), "data folder");
-        const model::Record measured = dataSetRecord(dir, name, rebound, k);
-        r = model::anchoredRecord(measured.velocity, measured.force, base->valve, spec, rebound, k);
-    } else {
-        r = model::referenceRecord(spec, rebound, k);
+    try {
+        if (opt.count("--base")) {
+            const std::string& name = opt.at("--base");
+            const model::CardStack* base = model::findCardStack(name);
+            if (!base) throw UsageError("--base '" + name + "' is no stack of the shim stack card");
+            const fs::path dir = requireFolder(opt.at("--data"), "data folder");
+            const model::Record measured = dataSetRecord(dir, name, rebound, k);
+            r = model::anchoredRecord(measured.velocity, measured.force, base->valve, spec,
+                                      rebound, k);
+        } else {
+            r = model::referenceRecord(spec, rebound, k);
+        }
+    } catch (const model::StackError& e) {
+        throw UsageError(e.what());
     }
+    requireFinite(r.velocity, "record's velocity");
+    requireFinite(r.force, "record's force");
     printRows(r.velocity, r.force);
     return 0;
 }
@@ -126,21 +167,27 @@ int stackRecord(const std::vector<std::string>& args) {
 
 std::vector<Command> stackCommands() {
     return {{"stack", stack,
-             R"(stack       --shims TEXT --clamp MM
+             R"(stack       --shims TEXT --clamp MM [--seat MM]
             The stack's bending as an annular plate clamped at the clamp diameter
-            MM and loaded at the edge of its largest shim: prints
-            "stiffness<TAB>N/m", then 50 lines "radius_mm<TAB>deflection_m_per_N"
-            of the deflected shape from the clamp to the edge. TEXT is the shim
-            stack card's notation, entries separated by commas:
-            "0.25-12, 0.10-22x2, 0.20-22 (5x), 7356-01" (a part number is no shim).
+            MM and loaded at the edge of its largest shim, or with --seat on a
+            seat of that diameter (the pistons' seats are 20 mm; shim beyond the
+            seat adds nothing): prints "stiffness<TAB>N/m", then 50 lines
+            "radius_mm<TAB>deflection_m_per_N" of the deflected shape from the
+            clamp to the loaded ring. TEXT is the shim stack card's notation,
+            entries separated by commas: "0.25-12, 0.10-22x2, 0.20-22 (5x),
+            7356-01" (a part number is no shim). Thickness 0.02 to 2 mm, diameters
+            2 to 100 mm, at most 40 shims; the clamp at least 2 mm and at least
+            0.5 mm smaller than the largest shim (the seat, with --seat); with
+            --seat the largest shim must cover the seat.
 
 )"},
             {"stack-record", stackRecord,
              R"(stack-record  --shims TEXT --clamp MM --adjust MM --piston degressive|linear
               --branch compression|rebound --hs-click K [--base VALVE --data DIR]
-            The reference record of a valve with that stack, "Adj." and piston at
-            high-speed click K (0..50): "velocity<TAB>force" lines in m/s and N,
-            as a data set holds them. With --base, the record of valve VALVE (a
+            The reference record of a valve with that stack, "Adj." (0 to 5 mm)
+            and piston at high-speed click K (0..50): "velocity<TAB>force" lines in
+            m/s and N, as a data set holds them. The stack sits on the piston's
+            20 mm seat, which its largest shim must cover. With --base, the record of valve VALVE (a
             stack of the card) in DIR's data set, moved by the model's change
             from VALVE's stack to this one (velocity ratio at equal force).
 
