@@ -65,8 +65,17 @@ std::string sentence(std::string text) {
     return text + ".";
 }
 
+// A reason from below (the data-file reader's) as part of one line.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    return text;
+}
+
 [[noreturn]] void notALibrary(const fs::path& file, const std::string& what) {
-    throw Error(sentence("The valve library '" + file.string() + "' cannot be read: " + what));
+    throw Error(sentence("The valve library '" + file.string() + "' cannot be read: " +
+                         oneLine(what)));
 }
 
 // A branch matrix read back into records; what is wrong is thrown as a library that cannot be
