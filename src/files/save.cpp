@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string chooseAnother(const fs::path& file) {
+std::string quotedPath(const fs::path& file) {
     return "'" + file.string() + "' ";
 }
 
@@ -27,7 +27,7 @@ std::string chooseAnother(const fs::path& file) {
 void refuseToReplace(const core::App& app, const fs::path& file) {
     const std::string nothing = " Nothing was saved; choose another name.";
     if (isValveLibraryFile(app, file)) {
-        throw Error(chooseAnother(file) +
+        throw Error(quotedPath(file) +
                     "is the valve library, or is named like it: a damper file never takes "
                     "its place." + nothing);
     }
@@ -35,7 +35,7 @@ void refuseToReplace(const core::App& app, const fs::path& file) {
     const fs::file_status status = fs::symlink_status(file, ec);
     if (!fs::exists(status)) return;
     if (!fs::is_regular_file(status)) {
-        throw Error(chooseAnother(file) + "is not a regular file; a damper save replaces only a "
+        throw Error(quotedPath(file) + "is not a regular file; a damper save replaces only a "
                     "damper file." + nothing);
     }
     if (datafile::isReadOnly(file)) {
@@ -49,7 +49,7 @@ void refuseToReplace(const core::App& app, const fs::path& file) {
     try {
         vars = datafile::readVariables(file, damperVariableNames());
     } catch (const Error& e) {
-        throw Error(chooseAnother(file) + "is not a damper file (" + e.what() +
+        throw Error(quotedPath(file) + "is not a damper file (" + e.what() +
                     "); a damper save replaces only a damper file." + nothing);
     }
     std::string missing;
@@ -58,7 +58,7 @@ void refuseToReplace(const core::App& app, const fs::path& file) {
         missing += (missing.empty() ? "" : ", ") + name;
     }
     if (!missing.empty()) {
-        throw Error(chooseAnother(file) + "is not a damper file: it holds no damper set-up (" +
+        throw Error(quotedPath(file) + "is not a damper file: it holds no damper set-up (" +
                     missing + " missing); a damper save replaces only a damper file." + nothing);
     }
 }

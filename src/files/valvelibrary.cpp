@@ -10,6 +10,7 @@
 #include "core/windows.h"
 #include "files/loadedglobals.h"
 #include "platform/datafile/filelock.h"
+#include "platform/datafile/matpeek.h"
 #include "platform/datafile/value.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -328,6 +329,15 @@ ValveLibrary readValveLibrary(const fs::path& file) {
         notALibrary(file, "it is " + std::to_string(bytes / (1024 * 1024)) +
                               " MB long; a valve library is at most 64 MB");
     }
+    const auto tooMany = [&file](std::size_t count) {
+        notALibrary(file, "it holds " + std::to_string(count) +
+                              " valves; a valve library holds at most 1000");
+    };
+    // The number of valves from the names' header, before any of the file is read.
+    if (const auto count = datafile::peekElementCount(file, kNames);
+        count && *count > kMaxSavedValves) {
+        tooMany(*count);
+    }
     std::map<std::string, Value> vars;
     try {
         vars = datafile::readVariables(file, {kNames});
@@ -340,10 +350,7 @@ ValveLibrary readValveLibrary(const fs::path& file) {
         notALibrary(file, "'valvenames' is not a column of texts");
     }
     const std::size_t count = names.cells().cells.size();
-    if (count > kMaxSavedValves) {
-        notALibrary(file, "it holds " + std::to_string(count) +
-                              " valves; a valve library holds at most 1000");
-    }
+    if (count > kMaxSavedValves) tooMany(count);
     ValveLibrary library(count);
     for (std::size_t v = 0; v < count; ++v) {
         const Value& name = names.cells().cells[v];

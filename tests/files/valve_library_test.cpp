@@ -530,6 +530,14 @@ TEST(ValveLibrary, ALibraryPastItsBoundsIsRefusedAtOnce) {
     } cases[] = {
         {"1001 valves", [&](const fs::path& f) { fs::copy_file(other.path() / "many.mat", f); },
          "holds 1001 valves; a valve library holds at most 1000"},
+        // Refused by the count in the names' header: the spoilt data behind it is never read.
+        {"1001 valves, the data after the names' header spoilt",
+         [&](const fs::path& f) {
+             std::string bytes = readFileBytes(other.path() / "many.mat");
+             std::fill(bytes.begin() + 400, bytes.end(), '\xff');
+             writeFileBytes(f, bytes);
+         },
+         "holds 1001 valves; a valve library holds at most 1000"},
         {"a file past 64 MB",
          [](const fs::path& f) {
              writeFileBytes(f, "MATLAB 5.0 MAT-file");
