@@ -78,6 +78,17 @@ void startup(benchmark::State& state, int valves) {
     state.counters["saved valves"] = static_cast<double>(saved);
 }
 
+// The reading alone, without the checks and the pop-ups.
+void BM_ReadThreeHundredSavedValves(benchmark::State& state) {
+    const Folder folder(300);
+    const fs::path file = folder.root() / kelmodex::files::kValveLibraryFolderName /
+                          kelmodex::files::kValveLibraryFileName;
+    std::size_t valves = 0;
+    for (auto _ : state) valves = kelmodex::files::readValveLibrary(file).size();
+    if (valves != 300) state.SkipWithError("the library was not read whole");
+}
+BENCHMARK(BM_ReadThreeHundredSavedValves)->Unit(benchmark::kMillisecond);
+
 void BM_StartupNoSavedValves(benchmark::State& state) { startup(state, 0); }
 BENCHMARK(BM_StartupNoSavedValves)->Unit(benchmark::kMillisecond);
 

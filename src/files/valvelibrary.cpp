@@ -243,24 +243,31 @@ bool isControl(char c) {
 }
 
 // Takes the library from where older versions kept it to its own folder, when only the old
-// one exists and it reads as a library (a file of that name that is not one is left alone).
-void moveOldLibrary(const core::App& app) {
+// one exists and it reads as a library (a file of that name that is not one, such as a damper
+// file saved over it, is left alone). Returns the file to read: the old one only when it is a
+// library that could not be moved.
+fs::path moveOldLibrary(const core::App& app) {
     const fs::path file = valveLibraryPath(app);
     const fs::path old = oldValveLibraryPath(app);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec)) || !fs::is_regular_file(fs::symlink_status(old, ec))) {
-        return;
+        return file;
     }
     try {
         readValveLibrary(old);
     } catch (const Error&) {
-        return;
+        return file;
     }
     fs::create_directories(file.parent_path(), ec);
-    if (ec) return;
-    datafile::FileLock lock(file.parent_path() / kValveLibraryLockName);
-    if (fs::exists(fs::symlink_status(file, ec))) return;
-    fs::rename(old, file, ec);
+    if (ec) return old;
+    try {
+        datafile::FileLock lock(file.parent_path() / kValveLibraryLockName);
+        if (fs::exists(fs::symlink_status(file, ec))) return file;
+        fs::rename(old, file, ec);
+    } catch (const Error&) {
+        return old;
+    }
+    return ec ? old : file;
 }
 
 }  // namespace
@@ -338,14 +345,18 @@ ValveLibrary readValveLibrary(const fs::path& file) {
         count && *count > kMaxSavedValves) {
         tooMany(*count);
     }
+    // One read for all variables: each read checks the whole file's layout.
+    std::vector<std::string> list = {kNames};
+    list.insert(list.end(), std::begin(kBranches), std::end(kBranches));
+    list.insert(list.end(), std::begin(kTables), std::end(kTables));
     std::map<std::string, Value> vars;
     try {
-        vars = datafile::readVariables(file, {kNames});
+        vars = datafile::readVariables(file, list);
     } catch (const Error& e) {
         notALibrary(file, e.what());
     }
     if (!vars.count(kNames)) notALibrary(file, std::string("it has no variable '") + kNames + "'");
-    const Value names = vars.at(kNames);
+    const Value& names = vars.at(kNames);
     if (!names.isCells() || (names.cells().cols != 1 && !names.cells().cells.empty())) {
         notALibrary(file, "'valvenames' is not a column of texts");
     }
@@ -360,13 +371,6 @@ ValveLibrary readValveLibrary(const fs::path& file) {
         library[v].name = name.text();
     }
 
-    std::vector<std::string> list(std::begin(kBranches), std::end(kBranches));
-    list.insert(list.end(), std::begin(kTables), std::end(kTables));
-    try {
-        vars = datafile::readVariables(file, list);
-    } catch (const Error& e) {
-        notALibrary(file, e.what());
-    }
     if (vars.count(kBranches[0]) || vars.count(kBranches[1])) {
         for (int b = 0; b < 2; ++b) {
             if (!vars.count(kBranches[b])) {
@@ -540,17 +544,7 @@ void saveValve(core::App& app, const SavedValve& valve) {
 }
 
 std::string loadValveLibrary(core::App& app) {
-    try {
-        moveOldLibrary(app);
-    } catch (const Error&) {
-        // Left where it was; read from there below.
-    }
-    fs::path file = valveLibraryPath(app);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec)) &&
-        fs::is_regular_file(fs::symlink_status(oldValveLibraryPath(app), ec))) {
-        file = oldValveLibraryPath(app);
-    }
+    const fs::path file = moveOldLibrary(app);
     try {
         const ValveLibrary library = readValveLibrary(file);
         if (library.empty()) return {};

@@ -618,6 +618,7 @@ TEST(ValveLibrary, ALibraryInTheDamperFolderMovesToItsOwnFolder) {
     datafile::writeVariables(old, {{"cvalvevalue", datafile::Value::number(1)}});
     const std::string bytes = readFileBytes(old);
     testing::Session p(scratch.root());
+    EXPECT_EQ(p.services.errors, 0) << p.services.lastError;
     EXPECT_TRUE(readFileBytes(old) == bytes);
     EXPECT_FALSE(fs::exists(files::valveLibraryPath(p.app)));
     EXPECT_TRUE(p.app.state.savedValves.empty());
