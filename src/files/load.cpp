@@ -6,13 +6,20 @@
 #include "files/damperfile.h"
 #include "files/filedialog.h"
 #include "files/loadedglobals.h"
+#include "files/valvelibrary.h"
 #include "platform/datafile/matfile.h"
+#include "platform/error.h"
 
 namespace kelmodex::files {
 
 void load(core::App& app) {
     const auto file = chooseFileToOpen(app, "*.mat", "Select a Damper File...");
     if (!file) return;
+    if (isValveLibraryFile(app, *file)) {
+        throw Error("'" + file->string() +
+                    "' is the valve library, or is named like it, not a damper file: the "
+                    "library is read when the program starts. Nothing was loaded.");
+    }
     const datafile::NamedValues vars = datafile::readVariablesInOrder(*file, damperLoadList());
 
     graphics::Graphics& g = app.gfx;

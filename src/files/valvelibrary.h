@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,40 +23,75 @@ struct SavedValve {
 
 using ValveLibrary = std::vector<SavedValve>;
 
-// The library file's name, and where it lives: the data folder below the working folder
-// (where the damper files are saved).
+// The library file's name, and where it lives: a folder of its own below the working folder,
+// so that no dialog for damper files (which open in the data folder) ever offers it. A lock
+// file beside it lets one copy of the program at a time change it.
 inline constexpr const char* kValveLibraryFileName = "valve_library.mat";
+inline constexpr const char* kValveLibraryFolderName = "library";
+inline constexpr const char* kValveLibraryLockName = "valve_library.lock";
 std::filesystem::path valveLibraryPath(const core::App& app);
+// Where older versions of the program kept it: the data folder, among the damper files.
+std::filesystem::path oldValveLibraryPath(const core::App& app);
+
+// Whether a file a dialog returned is the valve library, or is named like it: Save and Load
+// refuse such a file, so that no damper file ever replaces the library.
+bool isValveLibraryFile(const core::App& app, const std::filesystem::path& file);
+
+// Bounds of a library, checked before anything of the file is read or checked.
+inline constexpr std::size_t kMaxSavedValves = 1000;
+inline constexpr std::uintmax_t kMaxLibraryBytes = 64ull * 1024 * 1024;
+// A valve name: at most this many characters, no control characters, no leading or trailing
+// blank.
+inline constexpr std::size_t kMaxValveNameLength = 40;
+
+// What is wrong with a valve name ("is 41 characters long; ..."), empty when nothing is.
+std::string valveNameProblem(const std::string& name);
+// A name as messages show it: its first 40 characters, control characters written as \xNN,
+// "..." when there is more.
+std::string shownValveName(const std::string& name);
 
 // Reads a library file as it stands: a missing file is an empty library. A file that is not
-// a library (wrong variables, kinds, counts, names) throws kelmodex::Error naming the file.
+// a library (not a regular file, too large, too many valves, wrong variables, kinds, counts)
+// throws kelmodex::Error naming the file. Reads both the layout of one matrix per valve and
+// branch and the older one of nested record tables.
 ValveLibrary readValveLibrary(const std::filesystem::path& file);
 
-// Checks a library by the data set's own rules against the main window's pop-up lists and
-// the bleed curves Plot uses: every record the high-speed menu and the scans reach exists,
-// forces reach 99 N, velocities and forces are distinct and rising, names are unique, one
-// line, and not the text of a data-set valve. Throws kelmodex::Error naming the file and
-// the valve, ending in what was left unchanged.
-void checkValveLibrary(const ValveLibrary& library, const model::ItemLists& popups,
-                       const core::BleedTable& bleedvel, const core::BleedTable& bleedforce,
+// What a saved valve must satisfy in the running program: the names it may not take (the
+// data set's valves) and how many records per branch the high-speed menu and its scans reach
+// (as many as the data set's own valves hold).
+struct LibraryRules {
+    model::ItemLists popups;  // the main window's lists without saved valves
+    std::size_t compressionRecords = 0, reboundRecords = 0;
+};
+LibraryRules libraryRules(core::App& app);
+
+// Checks each saved valve's own records and its name: every reached record exists, holds at
+// least two finite samples, velocities and forces rise from zero or above, the largest force
+// reaches 99 N; names are valid, unique and not the text of a data-set valve. Throws
+// kelmodex::Error naming the file and the valve.
+void checkValveLibrary(const ValveLibrary& library, const LibraryRules& rules,
                        const std::string& file);
 
-// Writes a library whole (beside the old file, then renamed over it).
+// Writes a library whole (beside the old file, then renamed over it), one matrix per valve
+// and branch.
 void writeValveLibrary(const std::filesystem::path& file, const ValveLibrary& library);
 
 // Whether the running program holds a saved valve of that name (the designer may ask before
 // it saves; saveValve refuses such a name, and a data-set valve's name, with a message).
 bool hasSavedValve(const core::App& app, const std::string& name);
 
-// "Save as valve": checks the valve (a name already in use, by a saved valve or a data-set
-// valve, is refused), adds it to the library file and then to the running program: the
-// curve tables and the end of both valve pop-ups. Throws kelmodex::Error and changes
-// nothing (file, globals, pop-ups) when anything is wrong.
+// "Save as valve": checks the valve (an invalid name, or one already in use by a saved valve,
+// a data-set valve or a valve another copy of the program saved meanwhile, is refused), adds
+// it to the library file under the library's lock (read again under the lock, so no other
+// copy's valve is lost) and then to the running program: the curve tables and the end of
+// both valve pop-ups. Throws kelmodex::Error and changes nothing (file, globals, pop-ups)
+// when anything is wrong.
 void saveValve(core::App& app, const SavedValve& valve);
 
-// Start-up: reads and checks the library and appends its valves to the program. A bad
-// library is refused: the program runs with the data set's valves only and the returned
-// text is the message to show (empty when all went well).
+// Start-up: moves a library from the old place into its folder, reads and checks it and
+// appends its valves to the program. A bad library is refused whole: the program runs with
+// the data set's valves only and the returned text is the message to show (empty when all
+// went well).
 std::string loadValveLibrary(core::App& app);
 
 // Damper files name the saved valve they select, beside its item number, so that a library

@@ -20,8 +20,10 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Display, StepFailed, pixels_differ, require_tools, wait_for  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from xsession import (CompareFailed, Display, StepFailed, pixels_differ,  # noqa: E402
+                      require_tools, wait_for)
 
 MAIN = "Norrsten Racing"
 CHART = "Damper Curve Comparison"
@@ -79,6 +81,11 @@ class Session:
         self.work = os.path.join(self.tmp, "work")
         shutil.copytree(args.data, self.work)
         self.curves = os.path.join(self.work, "data")
+        # A valve library where older versions kept it, among the damper files: the
+        # program moves it to its own folder at start-up.
+        self.library_fixture = os.path.join(HERE, "fixtures", "valve_library.mat")
+        shutil.copy(self.library_fixture, os.path.join(self.curves, "valve_library.mat"))
+        self.library = os.path.join(self.work, "library", "valve_library.mat")
         self.home = os.path.join(self.tmp, "home")
         os.makedirs(self.home)
         self.x = Display()
@@ -189,6 +196,8 @@ class Session:
             return now if pixels_differ(before, now) != 0 else None
         try:
             return wait_for(what, changed, 15)
+        except CompareFailed as e:
+            self.fail(f"two pictures of the chart to compare ({what}): {e}")
         except StepFailed:
             self.fail(f"the chart to change: {what}")
 
@@ -204,7 +213,11 @@ class Session:
             same = last[0] is not None and pixels_differ(last[0], now) == 0
             last[0] = now
             return now if same else None
-        return wait_for("the chart to settle after being raised", settled, 15, self.shot_failed)
+        try:
+            return wait_for("the chart to settle after being raised", settled, 15,
+                            self.shot_failed)
+        except CompareFailed as e:
+            self.fail(f"two pictures of the chart to compare (settling): {e}")
 
     def expect_chart_view_change(self, before, what):
         """As expect_chart_change, with the chart raised over the other windows."""
@@ -213,6 +226,8 @@ class Session:
             return now if pixels_differ(before, now) != 0 else None
         try:
             return wait_for(what, changed, 15)
+        except CompareFailed as e:
+            self.fail(f"two pictures of the chart to compare ({what}): {e}")
         except StepFailed:
             self.fail(f"the chart to change: {what}")
 
@@ -289,6 +304,10 @@ class Session:
         self.main = self.window(MAIN, MAIN_SIZE)
         self.chart = self.window(CHART)
         self.done()
+        if os.path.exists(os.path.join(self.curves, "valve_library.mat")):
+            self.fail("the valve library moved out of the damper folder at start-up")
+        if not self.same_file(self.library, self.library_fixture):
+            self.fail(f"the valve library moved, unchanged, to {self.library}")
 
         self.step("plot_three_setups")
         self.choose("CompressionValve", 3)
@@ -365,6 +384,10 @@ class Session:
         reloaded = os.path.join(self.curves, "e2e_reloaded.mat")
         self.file_dialog("Save", "Save As...", reloaded)
         wait_for("the second saved file", lambda: os.path.isfile(reloaded), 10, self.shot_failed)
+        self.done()
+
+        self.step("save_under_every_offered_name")
+        saved, reloaded = self.save_under_every_offered_name(saved, reloaded)
         self.done()
 
         self.step("import_and_dyno_with_hold")
@@ -444,6 +467,81 @@ class Session:
         self.check_export(export_before, export_after, saved)
         self.check_saved(saved, reloaded)
         self.check_pdf(pdf)
+
+    @staticmethod
+    def same_file(a, b):
+        try:
+            with open(a, "rb") as fa, open(b, "rb") as fb:
+                return fa.read() == fb.read()
+        except OSError:
+            return False
+
+    def save_as(self, path, exists):
+        """Save under `path` in the Save dialog; a file that exists is replaced
+        when the dialog asks (Yes)."""
+        self.click("Save")
+        dialog = self.window("Save As...")
+        self.x.run("xdotool", "windowfocus", "--sync", str(dialog), check=False)
+        self.x.type(path)
+        self.x.keys("Return")
+        if exists:
+            # The dialog asks whether to replace the file, in a box of its own title.
+            wait_for(f"the dialog to ask whether to replace {path}",
+                     lambda: len(self.x.windows("Save As...")) >= 2, 10, self.shot_failed)
+            self.x.keys("alt+y")
+        self.wait_window_gone("Save As...", f"{path} chosen with Enter")
+
+    def save_under_every_offered_name(self, saved, reloaded):
+        """A damper file saved under every name the Save dialog offers in the
+        damper folder (and under the library's own name) never replaces the
+        valve library, and the library still loads. Returns where the two
+        files the last step checks are kept."""
+        keep = []
+        for f in (saved, reloaded):
+            keep.append(os.path.join(self.tmp, os.path.basename(f)))
+            shutil.copy(f, keep[-1])
+        # A set-up that selects a saved valve (the last item), saved outside the damper folder.
+        chosen = os.path.join(self.tmp, "e2e_saved_valve.mat")
+        self.click("CompressionValve")
+        self.x.keys("End", "Return")
+        self.save_as(chosen, False)
+        wait_for("the set-up with a saved valve", lambda: os.path.isfile(chosen), 10,
+                 self.shot_failed)
+        self.choose("CompressionValve", 7)
+        library_before = open(self.library, "rb").read()
+        offered = sorted(n for n in os.listdir(self.curves) if n.lower().endswith(".mat"))
+        names = offered + ([] if "valve_library.mat" in offered else ["valve_library.mat"])
+        for name in names:
+            path = os.path.join(self.curves, name)
+            exists = os.path.exists(path)
+            before = open(path, "rb").read() if exists else None
+            self.save_as(path, exists)
+            if name == "valve_library.mat":
+                box = wait_for("Save to refuse the library's name with a message",
+                               lambda: self.x.windows("kelmodex"), 10, self.shot_failed)
+                self.shot("_refused")
+                self.x.run("xdotool", "windowfocus", "--sync", str(box[0]), check=False)
+                self.x.keys("Return")
+                self.wait_window_gone("kelmodex", "the message read")
+                if os.path.exists(path):
+                    self.fail(f"no file saved under the library's name {path}")
+            else:
+                wait_for(f"{name} replaced by the damper",
+                         lambda: os.path.isfile(path) and open(path, "rb").read() != before,
+                         10, self.shot_failed)
+                self.check_running()
+                if self.x.windows("kelmodex"):
+                    self.fail(f"saving over the damper file {name} without a message")
+        if open(self.library, "rb").read() != library_before:
+            self.fail(f"the valve library {self.library} unchanged by the saves")
+        r = subprocess.run([self.args.cli, "load", chosen, "--data", self.work],
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stderr or "csavedvalve\tSoft B\n" not in r.stdout:
+            self.fail("the valve library to load after the saves, and the set-up to name its "
+                      f"valve 'Soft B'; kelmodex-cli load said (status {r.returncode}):\n"
+                      f"{r.stdout}{r.stderr}")
+        print(f"  saved under {len(names)} names: {', '.join(names)}", flush=True)
+        return keep[0], keep[1]
 
     def print_to_file(self, dialog, pdf):
         """Qt's print dialog: with no printer installed it prints to a PDF

@@ -105,12 +105,23 @@ def wait_for(what, predicate, timeout, shot=None):
         time.sleep(0.05)
 
 
+class CompareFailed(StepFailed):
+    """Two pictures could not be compared: a failure, never "they differ"."""
+
+
 def pixels_differ(a, b):
-    """Number of pixels that differ between two pictures of one size."""
+    """Number of pixels that differ between two pictures of one size. Raises
+    CompareFailed, with compare's own words, when there is no count (pictures
+    of different sizes, a picture missing or unreadable)."""
     r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
                        text=True, timeout=30)
-    text = (r.stderr or r.stdout).strip().split()[0] if (r.stderr or r.stdout).strip() else ""
+    said = (r.stderr or r.stdout).strip()
+    text = said.split()[0] if said else ""
     try:
+        # compare exits 0 (alike) or 1 (different) with a count; 2 is an error.
+        if r.returncode not in (0, 1):
+            raise ValueError(said)
         return int(float(text))
     except ValueError:
-        return -1  # pictures of different sizes: different
+        raise CompareFailed(f"compare could not compare {a} with {b}: "
+                            f"{said or 'no output'} (exit status {r.returncode})") from None

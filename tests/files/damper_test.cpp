@@ -180,13 +180,71 @@ TEST_F(Damper, SaveChangeEverythingLoadGivesBackTheSetUp) {
 
 TEST_F(Damper, SavingOverAFileReplacesItWhole) {
     const fs::path file =
-        write("old.mat", {{"ShockData", shockData({1}, {2})}, {"extra", Value::number(1)}});
+        write("old.mat", setupFile({{"ShockData", shockData({1}, {2})}, {"extra", Value::number(1)}}));
     willSave(file);
     run("save");
     const auto all = datafile::readAllVariables(file);
     EXPECT_EQ(all.size(), 12u);
     EXPECT_FALSE(all.count("extra"));
     EXPECT_FALSE(all.count("ShockData"));
+}
+
+// A damper save replaces a damper file only: the valve library (wherever it is, or a file
+// named like it), a data file of other variables and a file of another kind are refused by
+// their message and stay byte for byte; no file appears in the library's folder.
+TEST_F(Damper, SaveNeverReplacesAFileOfAnotherKind) {
+    const fs::path libraryFolder = scratch.root() / "library";
+    fs::create_directories(libraryFolder);
+    const NamedValues library = {{"valvenames", Value(datafile::CellTable{0, 1, {}})}};
+    const struct {
+        const char* what;
+        fs::path file;
+        std::string bytes;  // empty: the variables below
+        NamedValues vars;
+        std::string message;
+    } cases[] = {
+        {"the library", libraryFolder / "valve_library.mat", "", library, "is the valve library"},
+        {"the library's old place", scratch.curveFolder() / "valve_library.mat", "", library,
+         "is the valve library"},
+        {"named like the library", scratch.curveFolder() / "Valve_Library.MAT", "", library,
+         "is the valve library"},
+        {"another file in the library's folder", libraryFolder / "front.mat", "",
+         setupFile(), "is the valve library"},
+        {"a data file without a set-up", scratch.curveFolder() / "recording.mat", "",
+         {{"ShockData", shockData({1}, {2})}}, "holds no damper set-up"},
+        {"part of a set-up", scratch.curveFolder() / "part.mat", "",
+         without(setupFile(), {"pistonstr"}), "pistonstr missing"},
+        {"a text file", scratch.curveFolder() / "export.txt", "1\t2\n", {},
+         "is not a damper file"},
+        {"a picture", scratch.curveFolder() / "chart.png", "\x89PNG\r\n\x1a\n", {},
+         "is not a damper file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes.empty()) {
+            datafile::writeVariables(c.file, c.vars);
+        } else {
+            testing::writeFileBytes(c.file, c.bytes);
+        }
+        const std::string before = readFileBytes(c.file);
+        const auto folderBefore = std::distance(fs::directory_iterator(libraryFolder),
+                                                fs::directory_iterator());
+        willSave(c.file);
+        const std::string message = errorOf([&] { run("save"); });
+        EXPECT_NE(message.find("'" + c.file.string() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing was saved; choose another name."), std::string::npos)
+            << message;
+        EXPECT_TRUE(readFileBytes(c.file) == before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(libraryFolder), fs::directory_iterator()),
+                  folderBefore);
+        EXPECT_EQ(app.state.mrstr, "");  // the globals change with a save that worked only
+    }
+    // Load refuses the library by name as well.
+    willOpen(libraryFolder / "valve_library.mat");
+    const std::string message = errorOf([&] { run("load"); });
+    EXPECT_NE(message.find("is the valve library"), std::string::npos) << message;
+    EXPECT_NE(message.find("Nothing was loaded."), std::string::npos) << message;
 }
 
 TEST_F(Damper, ANameWithoutExtensionGetsMat) {
@@ -196,7 +254,7 @@ TEST_F(Damper, ANameWithoutExtensionGetsMat) {
 }
 
 TEST_F(Damper, AFailedSaveSaysSoAndLeavesTheOldFile) {
-    const fs::path file = write("kept.mat", {{"x", Value::number(1)}});
+    const fs::path file = write("kept.mat", setupFile({{"x", Value::number(1)}}));
     const std::string before = readFileBytes(file);
     control("motionratio").string = std::string(200000, '1');  // too big for the file limit
     rlimit old{};

@@ -95,7 +95,12 @@ TEST_F(HostileDamper, SaveRefusesAReadOnlyFileAndLeavesIt) {
     fs::permissions(scratch.curveFolder(), fs::perms::others_exec | fs::perms::group_exec,
                     fs::perm_options::add);
     const fs::path locked = folder / "locked.mat";
-    datafile::writeVariables(locked, {{"kept", Value::text("as it was")}});
+    datafile::writeVariables(locked, {{"cvalvevalue", Value::number(1)}, {"cspringvalue", Value()},
+                                      {"chighvalue", Value::number(1)}, {"rvalvevalue", Value::number(1)},
+                                      {"rspringvalue", Value()}, {"rbleedvalue", Value::number(1)},
+                                      {"rhighvalue", Value::number(1)}, {"internalstr", Value::text("0")},
+                                      {"externalstr", Value::text("14")}, {"pistonstr", Value::text("46")},
+                                      {"kept", Value::text("as it was")}});
     fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = readFileBytes(locked);
 
@@ -133,7 +138,13 @@ TEST_F(HostileDamper, SaveRefusesAReadOnlyFileAndLeavesIt) {
 TEST_F(HostileDamper, SaveOverAWritableFileKeepsItsMode) {
     for (const unsigned mode : {0600u, 0640u, 0664u}) {
         SCOPED_TRACE(mode);
-        const fs::path file = write("shared.mat", {{"old", Value::number(1)}});
+        const fs::path file = write(
+            "shared.mat", {{"cvalvevalue", Value::number(1)}, {"cspringvalue", Value()},
+                           {"chighvalue", Value::number(1)}, {"rvalvevalue", Value::number(1)},
+                           {"rspringvalue", Value()}, {"rbleedvalue", Value::number(1)},
+                           {"rhighvalue", Value::number(1)}, {"internalstr", Value::text("0")},
+                           {"externalstr", Value::text("14")}, {"pistonstr", Value::text("46")},
+                           {"old", Value::number(1)}});
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
         willSave(file);
         run("save");

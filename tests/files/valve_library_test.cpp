@@ -3,8 +3,18 @@
 // refused and changes nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "files/valvelibrary.h"
 #include "synthesis/scans.h"
@@ -57,11 +67,20 @@ SavedValve copyOf(const std::string& name, std::size_t valve, double factor = 1.
 // no library file), or the bytes given as the library file.
 struct WithLibrary {
     testing::WorkingFolder scratch;
-    fs::path library() const { return scratch.curveFolder() / files::kValveLibraryFileName; }
-    explicit WithLibrary(const std::optional<ValveLibrary>& lib) {
-        if (lib) files::writeValveLibrary(library(), *lib);
+    std::string bytesBefore;  // the library file as it was before the program started
+    fs::path library() const {
+        return scratch.root() / files::kValveLibraryFolderName / files::kValveLibraryFileName;
     }
-    explicit WithLibrary(const std::string& bytes) { writeFileBytes(library(), bytes); }
+    explicit WithLibrary(const std::optional<ValveLibrary>& lib) {
+        fs::create_directories(library().parent_path());
+        if (lib) files::writeValveLibrary(library(), *lib);
+        bytesBefore = readFileBytes(library());
+    }
+    explicit WithLibrary(const std::string& bytes) {
+        fs::create_directories(library().parent_path());
+        writeFileBytes(library(), bytes);
+        bytesBefore = bytes;
+    }
 };
 
 class LibrarySession : public WithLibrary, public testing::Session {
@@ -143,7 +162,6 @@ TEST(ValveLibrary, ABadLibraryIsRefusedAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LibrarySession p(c.library);
-        const std::string before = readFileBytes(p.library());
         EXPECT_EQ(p.services.errors, 1);
         EXPECT_NE(p.services.lastError.find(c.message), std::string::npos) << p.services.lastError;
         EXPECT_NE(p.services.lastError.find("valve library"), std::string::npos);
@@ -152,7 +170,8 @@ TEST(ValveLibrary, ABadLibraryIsRefusedAndChangesNothing) {
         EXPECT_TRUE(p.app.state.savedValves.empty());
         EXPECT_EQ(p.app.state.compvel, shipped().state.compvel);
         EXPECT_EQ(p.app.state.rebforce, shipped().state.rebforce);
-        EXPECT_EQ(readFileBytes(p.library()), before);
+        EXPECT_FALSE(p.bytesBefore.empty());
+        EXPECT_TRUE(readFileBytes(p.library()) == p.bytesBefore);
     }
 }
 
@@ -165,7 +184,8 @@ TEST(ValveLibrary, AFileThatIsNoLibraryIsRefused) {
         EXPECT_EQ(p.items("CompressionValve"), shipped().compressionItems);
     }
     testing::ScratchFolder other("valve-library-other");
-    datafile::writeVariables(other.path() / "x.mat", {{"valvenames", datafile::Value::number(1)}});
+    datafile::writeVariables(other.path() / "x.mat",
+                             {{"valvenames", datafile::Value(datafile::CellTable{0, 1, {}})}});
     {
         LibrarySession p(readFileBytes(other.path() / "x.mat"));
         EXPECT_EQ(p.services.errors, 1);
@@ -177,9 +197,7 @@ TEST(ValveLibrary, AFileThatIsNoLibraryIsRefused) {
     auto vars = datafile::readAllVariables(other.path() / "y.mat");
     datafile::CellTable one{1, 1, {datafile::Value::text("A")}};
     datafile::NamedValues ordered = {{"valvenames", datafile::Value(one)}};
-    for (const char* t : {"valvecompvel", "valvecompforce", "valverebvel", "valverebforce"}) {
-        ordered.emplace_back(t, vars.at(t));
-    }
+    for (const char* t : {"valvecompression", "valverebound"}) ordered.emplace_back(t, vars.at(t));
     datafile::writeVariables(other.path() / "y.mat", ordered);
     {
         LibrarySession p(readFileBytes(other.path() / "y.mat"));
@@ -432,6 +450,305 @@ TEST(ValveLibrary, ARefusedSaveChangesNothing) {
         EXPECT_EQ(p.app.state.compforce, tables);
         EXPECT_EQ(p.app.state.savedValves, std::vector<std::string>{"Old"});
     }
+}
+
+// --- names, bounds, the library's place -------------------------------------------------------
+
+// A name is at most 40 characters, one line, without leading or trailing blanks. A library
+// holding another name is refused whole at start-up, naming the valve by its first 40
+// characters; "Save as valve" refuses such a name with a message and saves nothing.
+TEST(ValveLibrary, ValveNamesAreShortOneLineAndTrimmed) {
+    const std::string forty(40, 'n');
+    const std::string fortyWide = [] {  // 40 characters of two bytes each
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += "\xc3\xa9";
+        return s;
+    }();
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;    // the name as the message shows it; empty: accepted
+        std::string problem;
+    } cases[] = {
+        {"40 characters", forty, "", ""},
+        {"40 two-byte characters", fortyWide, "", ""},
+        {"inner blanks", "Soft  B 2", "", ""},
+        {"41 characters", forty + "x", forty + "...", "is 41 characters long"},
+        {"100,000 characters", std::string(100000, 'L'), std::string(40, 'L') + "...",
+         "is 100000 characters long"},
+        {"a line break", "Two\nlines", "Two\\x0Alines", "control character"},
+        {"a NUL", std::string("Ab\0cd", 5), "Ab\\x00cd", "control character"},
+        {"a leading blank", " Lead", " Lead", "begins or ends with a blank"},
+        {"a trailing blank", "Trail ", "Trail ", "begins or ends with a blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            LibrarySession p(ValveLibrary{copyOf("Good", 1, 1.1), copyOf(c.name, 2, 1.2)});
+            if (c.shown.empty()) {
+                EXPECT_EQ(p.services.errors, 0) << p.services.lastError;
+                EXPECT_EQ(p.app.state.savedValves, (std::vector<std::string>{"Good", c.name}));
+            } else {
+                const std::string& m = p.services.lastError;
+                EXPECT_EQ(p.services.errors, 1);
+                EXPECT_NE(m.find("'" + c.shown + "'"), std::string::npos) << m;
+                EXPECT_NE(m.find(c.problem), std::string::npos) << m;
+                EXPECT_NE(m.find("was not loaded"), std::string::npos) << m;
+                EXPECT_LT(m.size(), 1000u);
+                EXPECT_TRUE(p.app.state.savedValves.empty());
+                EXPECT_EQ(p.items("CompressionValve"), shipped().compressionItems);
+            }
+        }
+        LibrarySession p(ValveLibrary{copyOf("Good", 1, 1.1)});
+        if (c.shown.empty()) {
+            files::saveValve(p.app, copyOf(c.name, 2, 1.2));
+            EXPECT_EQ(files::readValveLibrary(p.library()).back().name, c.name);
+            continue;
+        }
+        const std::string m = errorOf([&] { files::saveValve(p.app, copyOf(c.name, 2, 1.2)); });
+        EXPECT_NE(m.find("'" + c.shown + "'"), std::string::npos) << m;
+        EXPECT_NE(m.find(c.problem), std::string::npos) << m;
+        EXPECT_NE(m.find("not saved"), std::string::npos) << m;
+        EXPECT_EQ(std::strlen(m.c_str()), m.size());
+        EXPECT_TRUE(readFileBytes(p.library()) == p.bytesBefore);
+        EXPECT_EQ(p.app.state.savedValves, std::vector<std::string>{"Good"});
+    }
+}
+
+// Too many valves, or too large a file, is refused before the valves are read or checked:
+// at once, whatever the file holds.
+TEST(ValveLibrary, ALibraryPastItsBoundsIsRefusedAtOnce) {
+    testing::ScratchFolder other("valve-library-bounds");
+    // 1001 valves without records; 1000 would be read on and refused by their records.
+    ValveLibrary many;
+    for (int i = 0; i < 1001; ++i) many.push_back({"V" + std::to_string(i), {}, {}, {}, {}});
+    files::writeValveLibrary(other.path() / "many.mat", many);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string message;
+    } cases[] = {
+        {"1001 valves", [&](const fs::path& f) { fs::copy_file(other.path() / "many.mat", f); },
+         "holds 1001 valves; a valve library holds at most 1000"},
+        // Refused by the count in the names' header: the spoilt data behind it is never read.
+        {"1001 valves, the data after the names' header spoilt",
+         [&](const fs::path& f) {
+             std::string bytes = readFileBytes(other.path() / "many.mat");
+             std::fill(bytes.begin() + 400, bytes.end(), '\xff');
+             writeFileBytes(f, bytes);
+         },
+         "holds 1001 valves; a valve library holds at most 1000"},
+        {"a file past 64 MB",
+         [](const fs::path& f) {
+             writeFileBytes(f, "MATLAB 5.0 MAT-file");
+             fs::resize_file(f, files::kMaxLibraryBytes + 1);  // sparse: no time to write
+         },
+         "a valve library is at most 64 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = other.path() / "library.mat";
+        fs::remove(file);
+        c.make(file);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string m = errorOf([&] { files::readValveLibrary(file); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_NE(m.find(c.message), std::string::npos) << m;
+        EXPECT_NE(m.find("'" + file.string() + "'"), std::string::npos) << m;
+    }
+    ValveLibrary thousand(many.begin(), many.begin() + 1000);
+    files::writeValveLibrary(other.path() / "thousand.mat", thousand);
+    EXPECT_EQ(files::readValveLibrary(other.path() / "thousand.mat").size(), 1000u);
+}
+
+// Libraries written in the older layout (nested record tables) still load, valve for valve.
+TEST(ValveLibrary, ALibraryOfTheOlderLayoutStillLoads) {
+    const ValveLibrary valves{copyOf("Old one", 3, 1.3), copyOf("Old two", 5, 0.9)};
+    datafile::CellTable names{2, 1, {}};
+    for (const auto& v : valves) names.cells.push_back(datafile::Value::text(v.name));
+    datafile::NamedValues vars = {{"valvenames", datafile::Value(names)}};
+    const std::pair<const char*, std::vector<std::vector<double>> SavedValve::*> tables[] = {
+        {"valvecompvel", &SavedValve::compVel}, {"valvecompforce", &SavedValve::compForce},
+        {"valverebvel", &SavedValve::rebVel}, {"valverebforce", &SavedValve::rebForce}};
+    for (const auto& [name, field] : tables) {
+        datafile::CellTable cells{2, 1, {}};
+        for (const auto& v : valves) {
+            datafile::StructArray records{1, (v.*field).size(), {"data"}, {}};
+            for (const auto& r : v.*field) {
+                records.elements.push_back({datafile::Value(datafile::NumberMatrix::row(r))});
+            }
+            cells.cells.push_back(datafile::Value(std::move(records)));
+        }
+        vars.emplace_back(name, datafile::Value(std::move(cells)));
+    }
+    testing::ScratchFolder other("valve-library-old-layout");
+    datafile::writeVariables(other.path() / "old.mat", vars);
+    LibrarySession p(readFileBytes(other.path() / "old.mat"));
+    EXPECT_EQ(p.services.errors, 0) << p.services.lastError;
+    EXPECT_EQ(p.app.state.savedValves, (std::vector<std::string>{"Old one", "Old two"}));
+    const std::size_t n = shipped().compressionItems.size();
+    EXPECT_EQ(p.app.state.compforce.at(n), valves[0].compForce);
+    EXPECT_EQ(p.app.state.rebvel.at(n + 1), valves[1].rebVel);
+    // Saving a valve keeps the old valves, in the new layout.
+    files::saveValve(p.app, copyOf("New", 4, 1.1));
+    const ValveLibrary stored = files::readValveLibrary(p.library());
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].compForce, valves[0].compForce);
+    EXPECT_EQ(stored[1].rebForce, valves[1].rebForce);
+}
+
+// Where older versions kept it, among the damper files, the library is moved to its own
+// folder at start-up and loaded; a file of that name that is no library is left alone.
+TEST(ValveLibrary, ALibraryInTheDamperFolderMovesToItsOwnFolder) {
+    {
+        testing::WorkingFolder scratch;
+        const fs::path old = scratch.curveFolder() / files::kValveLibraryFileName;
+        files::writeValveLibrary(old, {copyOf("Moved", 2, 1.2)});
+        const std::string bytes = readFileBytes(old);
+        testing::Session p(scratch.root());
+        EXPECT_EQ(p.services.errors, 0) << p.services.lastError;
+        EXPECT_EQ(p.app.state.savedValves, std::vector<std::string>{"Moved"});
+        EXPECT_FALSE(fs::exists(old));
+        const fs::path now = files::valveLibraryPath(p.app);
+        EXPECT_EQ(now, scratch.root() / "library" / files::kValveLibraryFileName);
+        EXPECT_TRUE(readFileBytes(now) == bytes);
+    }
+    testing::WorkingFolder scratch;
+    const fs::path old = scratch.curveFolder() / files::kValveLibraryFileName;
+    datafile::writeVariables(old, {{"cvalvevalue", datafile::Value::number(1)}});
+    const std::string bytes = readFileBytes(old);
+    testing::Session p(scratch.root());
+    EXPECT_EQ(p.services.errors, 0) << p.services.lastError;
+    EXPECT_TRUE(readFileBytes(old) == bytes);
+    EXPECT_FALSE(fs::exists(files::valveLibraryPath(p.app)));
+    EXPECT_TRUE(p.app.state.savedValves.empty());
+}
+
+// --- saving while another copy of the program saves -------------------------------------------
+
+// Another copy of the program saved a valve since this one started: its valve stays in the
+// file, and its name is refused here with a message that says so.
+TEST(ValveLibrary, AValveAnotherCopySavedMeanwhileIsKept) {
+    LibrarySession p(ValveLibrary{copyOf("Old", 1, 1.1)});
+    // The other copy's save, as its file shows it.
+    files::writeValveLibrary(p.library(), {copyOf("Old", 1, 1.1), copyOf("Theirs", 2, 1.2)});
+    const std::string theirs = readFileBytes(p.library());
+    const std::string m = errorOf([&] { files::saveValve(p.app, copyOf("Theirs", 3, 1.3)); });
+    EXPECT_NE(m.find("already holds a valve named 'Theirs'"), std::string::npos) << m;
+    EXPECT_NE(m.find("another copy of the program"), std::string::npos) << m;
+    EXPECT_NE(m.find("not saved"), std::string::npos) << m;
+    EXPECT_TRUE(readFileBytes(p.library()) == theirs);
+    EXPECT_EQ(p.app.state.savedValves, std::vector<std::string>{"Old"});
+
+    files::saveValve(p.app, copyOf("Mine", 4, 1.1));
+    std::vector<std::string> names;
+    for (const auto& v : files::readValveLibrary(p.library())) names.push_back(v.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Old", "Theirs", "Mine"}));
+}
+
+// Two copies of the program save a valve each at the same moment, many times over: every
+// save that reports success is in the file, none is lost.
+TEST(ValveLibrary, TwoCopiesSavingAtOnceLoseNoValve) {
+    LibrarySession p;
+    const int rounds = 12;
+    for (int round = 0; round < rounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = ::fork();
+            ASSERT_GE(children[c], 0);
+            if (children[c] == 0) {
+                char go = 0;
+                ::close(ready[1]);
+                if (::read(ready[0], &go, 1) != 0) ::_exit(3);  // end of file: start
+                try {
+                    files::saveValve(p.app, copyOf("R" + std::to_string(round) + " copy " +
+                                                       std::to_string(c),
+                                                   static_cast<std::size_t>(c + 1), 1.1));
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+        }
+        ::close(ready[0]);
+        ::close(ready[1]);  // both copies start saving now
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+    }
+    std::set<std::string> stored;
+    for (const auto& v : files::readValveLibrary(p.library())) stored.insert(v.name);
+    EXPECT_EQ(stored.size(), 2u * rounds);
+    for (int round = 0; round < rounds; ++round) {
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_TRUE(stored.count("R" + std::to_string(round) + " copy " + std::to_string(c)))
+                << "round " << round << ", copy " << c;
+        }
+    }
+}
+
+// A library folder the user may not write: the save fails with a message, and the file,
+// the pop-ups and the tables stay as they were. Root may write anywhere, so the save runs
+// as an ordinary user in a child process.
+TEST(ValveLibrary, AFailedWriteSaysSoAndChangesNothing) {
+    LibrarySession p(ValveLibrary{copyOf("Old", 1, 1.1)});
+    const fs::path folder = p.library().parent_path();
+    // The lock file may be written, the folder not: the new library cannot be made.
+    const fs::path lock = folder / files::kValveLibraryLockName;
+    writeFileBytes(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(p.library().c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    for (fs::path up = folder.parent_path(); up != up.root_path(); up = up.parent_path()) {
+        if (up == fs::temp_directory_path().parent_path()) break;
+        ::chmod(up.c_str(), 0755);
+    }
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string out;
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+                out = "cannot become nobody";
+            }
+        }
+        if (out.empty()) {
+            try {
+                files::saveValve(p.app, copyOf("New", 3, 1.2));
+                out = "saved";
+            } catch (const Error& e) {
+                out = std::string("message:") + e.what();
+                if (p.app.state.savedValves != std::vector<std::string>{"Old"} ||
+                    p.items("CompressionValve") !=
+                        withSaved(shipped().compressionItems, {"Old"})) {
+                    out = "the program changed: " + out;
+                }
+            }
+        }
+        if (::write(report[1], out.data(), out.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_EQ(out.rfind("message:", 0), 0u) << out;
+    EXPECT_NE(out.find("The valve was not saved"), std::string::npos) << out;
+    EXPECT_NE(out.find("The valve library is unchanged."), std::string::npos) << out;
+    EXPECT_TRUE(readFileBytes(p.library()) == p.bytesBefore);
+    ASSERT_EQ(files::readValveLibrary(p.library()).size(), 1u);
 }
 
 }  // namespace

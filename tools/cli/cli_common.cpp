@@ -109,6 +109,15 @@ std::string whyNoCurve(const core::State& s, const fs::path& damper, double expe
 
 Session::Session(const fs::path& dir, bool us) {
     app::startHeadless(app, services, dir);
+    // What the program would show at start-up (a valve library it refused, and why) goes to
+    // standard error: a later message that a saved valve is missing then makes sense.
+    if (services.errors > 0) {
+        std::string message = services.lastError;
+        for (char& c : message) {
+            if (c == '\n' || c == '\0') c = ' ';
+        }
+        std::fprintf(stderr, "kelmodex-cli: %s\n", message.c_str());
+    }
     setUnits(us);
 }
 

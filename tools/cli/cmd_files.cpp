@@ -5,6 +5,7 @@
 #include "files/curvetext.h"
 #include "files/damperfile.h"
 #include "files/loadedglobals.h"
+#include "files/valvelibrary.h"
 #include "platform/datafile/matfile.h"
 #include "tools/cli/cli_common.h"
 
@@ -56,6 +57,11 @@ int loadCommand(const std::vector<std::string>& args) {
 
     Session session(dir, false);
     core::App& app = session.app;
+    if (files::isValveLibraryFile(app, fs::absolute(file))) {
+        throw Error("'" + file.string() +
+                    "' is the valve library, or is named like it, not a damper file: the "
+                    "library is read when the program starts. Nothing was loaded.");
+    }
     const datafile::NamedValues vars =
         datafile::readVariablesInOrder(file, files::damperLoadList());
     app.gfx.selectFigure(1);
@@ -65,9 +71,10 @@ int loadCommand(const std::vector<std::string>& args) {
     context.bleedData = [&app] { return files::bleedDataOf(app); };
     const files::CheckedLoad checked = files::checkDamperLoad(vars, context, file.string());
     for (const auto& [variable, value] : vars) {
-        for (const auto& setupName : checked.setupVariables) {
-            if (variable == setupName) printValue(variable, value);
-        }
+        bool print = variable == files::kCompressionValveName ||
+                     variable == files::kReboundValveName;
+        for (const auto& setupName : checked.setupVariables) print = print || variable == setupName;
+        if (print) printValue(variable, value);
     }
     return 0;
 }
@@ -95,9 +102,12 @@ std::vector<Command> filesCommands() {
   --data DIR         the program's data folder; item numbers are checked against
                      the pop-up lists of its main window
             Prints one line "name<TAB>value" per set-up variable, in the file's
-            order: numbers with 17 significant digits, texts as stored (blanks
-            kept), an empty matrix as nothing after the tab. A file the Load
-            button refuses exits 2 with its message.
+            order, with csavedvalve and rsavedvalve (the names of the saved
+            valves the file selects) where the file holds them: numbers with
+            17 significant digits, texts as stored (blanks kept), an empty
+            matrix as nothing after the tab. A file the Load button refuses
+            exits 2 with its message. A valve library the program refuses at
+            start-up is reported on standard error, with the reason.
 
 )"}};
 }
