@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Target{"text_fuzz", fuzz::textUtilities},
                                            Target{"matrix_fuzz", fuzz::importReader},
                                            Target{"dyno_fuzz", fuzz::dynoReader},
-                                           Target{"damper_fuzz", fuzz::damperLoader}),
+                                           Target{"damper_fuzz", fuzz::damperLoader},
+                                           Target{"manifest_fuzz", fuzz::manifestReader}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
