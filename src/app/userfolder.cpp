@@ -54,10 +54,12 @@ class Descriptor {
     int fd_;
 };
 
-// Opens a regular file for reading without following a symbolic link and without waiting
-// on a pipe: a descriptor, or -1 with errno set (ENODEV for a pipe, a device, a folder).
-int openRegular(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Opens a regular file for reading without waiting on a pipe, and in the per-user folder
+// without following a symbolic link: a descriptor, or -1 with errno set (ENODEV for a pipe,
+// a device, a folder).
+int openRegular(const fs::path& file, bool followLink = false) {
+    const int fd = ::open(file.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -209,7 +211,9 @@ void copyWritable(const fs::path& from, const fs::path& user, const std::string&
                      std::strerror(error) + ". Check that the folder " +
                      quoted(to.parent_path()) + " can be written.");
     };
-    Descriptor in(openRegular(from));
+    // The installed tree is the package's: a link there (one file shipped under two names)
+    // is followed, to a regular file only.
+    Descriptor in(openRegular(from, true));
     if (in.get() < 0) {
         const int error = errno;
         throw Error("Cannot read the installed data file " + quoted(from) + ": " +
@@ -302,8 +306,10 @@ fs::path userFolder() {
     return {};
 }
 
-std::string fileChecksum(const fs::path& file) {
-    Descriptor fd(openRegular(file));
+namespace {
+
+std::string checksumOf(const fs::path& file, bool followLink) {
+    Descriptor fd(openRegular(file, followLink));
     if (fd.get() < 0) return {};
     std::uint64_t h = 14695981039346656037ull;
     char buffer[65536];
@@ -319,6 +325,16 @@ std::string fileChecksum(const fs::path& file) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
+}
+
+std::string installedChecksum(const fs::path& file) {
+    return checksumOf(file, true);
+}
+
+}  // namespace
+
+std::string fileChecksum(const fs::path& file) {
+    return checksumOf(file, false);
 }
 
 SyncReport syncUserFolder(const fs::path& installed, const fs::path& user) {
@@ -347,7 +363,7 @@ SyncReport syncUserFolder(const fs::path& installed, const fs::path& user) {
             if (!it->is_regular_file(kind)) continue;
             const std::string name = it->path().lexically_relative(installed).generic_string();
             const fs::path target = user / name;
-            const std::string shipped = fileChecksum(it->path());
+            const std::string shipped = installedChecksum(it->path());
             const auto known = manifest.find(name);
             std::error_code there;
             // A link that leads nowhere counts as missing: the copy replaces the link itself.

@@ -295,6 +295,20 @@ TEST(UserFolder, PlantedLinksAreReplacedNeverWrittenThrough) {
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
+// The package may ship one file under two names (a link); the copy is a regular file of the
+// user's. A pipe or a device link in the installed folder is no data file and is passed over.
+TEST(UserFolder, AnInstalledLinkIsCopiedAsItsFileAndAPipeIsPassedOver) {
+    Installed in;
+    fs::create_symlink("export.txt", in.share / "data" / "alias.txt");
+    ASSERT_EQ(::mkfifo((in.share / "data" / "pipe.txt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", in.share / "data" / "zeros.txt");
+    const auto report = syncUserFolder(in.share, in.user);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in.user / "data" / "alias.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(in.user / "data" / "pipe.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(in.user / "data" / "zeros.txt")));
+    EXPECT_EQ(report.copied.size(), 4u);  // three data files and the link
+}
+
 // A list of copies that is a pipe or a link to a device is not read (start-up would wait on
 // the pipe, or read zeros until memory runs out), and neither is a copied file that became one.
 TEST(UserFolder, PipesAndDevicesInTheFolderAreNeverWaitedOn) {
