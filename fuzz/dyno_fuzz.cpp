@@ -56,8 +56,17 @@ int dynoReader(const std::uint8_t* data, std::size_t size) {
     check(siError == usError, "the units do not decide whether a file is taken");
     if (!siError.empty()) {
         check(siError.find("'fuzz.txt'") != std::string::npos, "the message names the file");
-        check(siError.find("previous dynamometer curve is kept") != std::string::npos,
-              "the message says the old curve stays");
+        // Whole: it ends with what stays, and holds nothing of the file that would cut it.
+        const std::string_view kept = " The previous dynamometer curve is kept.";
+        check(siError.size() >= kept.size() &&
+                  siError.compare(siError.size() - kept.size(), kept.size(), kept) == 0,
+              "the message ends saying the old curve stays");
+        check(siError.rfind("The dynamometer file 'fuzz.txt' ", 0) == 0,
+              "the message begins with the file");
+        for (const char c : siError) {
+            check(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F,
+                  "the message is printable");
+        }
         return 0;
     }
     const std::size_t n = us.Cvel.size();

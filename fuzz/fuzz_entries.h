@@ -12,6 +12,8 @@ int importReader(const std::uint8_t* data, std::size_t size);   // matrix_fuzz
 int dynoReader(const std::uint8_t* data, std::size_t size);     // dyno_fuzz
 int damperLoader(const std::uint8_t* data, std::size_t size);   // damper_fuzz
 int libraryReader(const std::uint8_t* data, std::size_t size);  // library_fuzz
+int manifestReader(const std::uint8_t* data, std::size_t size); // manifest_fuzz
+int stackNotation(const std::uint8_t* data, std::size_t size);  // stack_fuzz
 
 // A broken property: says which and aborts, so the fuzzer keeps the input.
 [[noreturn]] void propertyFailed(const char* what);

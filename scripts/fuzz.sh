@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
 # Defaults: 60 seconds, every target (text_fuzz matrix_fuzz dyno_fuzz
-# damper_fuzz). Build folder: build-fuzz (FUZZ_BUILD_DIR to change it).
+# damper_fuzz manifest_fuzz library_fuzz stack_fuzz). Build folder: build-fuzz (FUZZ_BUILD_DIR to change it).
 # New inputs found go to build-fuzz/corpus/<target>; crashes to
 # build-fuzz/crashes/<target>. Exit status 1 when a target found a crash.
 set -eu
@@ -14,7 +14,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-"text_fuzz matrix_fuzz dyno_fuzz damper_fuzz"}
+targets=${*:-"text_fuzz matrix_fuzz dyno_fuzz damper_fuzz manifest_fuzz library_fuzz stack_fuzz"}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-2}
 
@@ -29,6 +29,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
+summary=""
 for t in $targets; do
     work="$build/corpus/$t"
     crashes="$build/crashes/$t"
@@ -43,5 +44,10 @@ for t in $targets; do
     grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|stat::new_units_added)' \
         "$build/$t.log" || true
     tail -n 3 "$build/$t.log" | grep -E 'cov:|ft:' || true
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$t.log" | tail -n 1)
+    summary="$summary$(printf '%-16s %12s executions' "$t" "${runs:-?}")
+"
 done
+echo "== executions in $seconds s per target"
+printf '%s' "$summary"
 exit $status

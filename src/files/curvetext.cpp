@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "files/textfile.h"
+#include "model/synthesis.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 
@@ -123,7 +124,9 @@ struct Unit {
 };
 
 constexpr double kMetresPerInch = 0.0254;
-constexpr double kNewtonsPerPound = 4.4482216152605;
+// The program's pound, the one every unit switch of the chart uses: a file in lbs read with
+// US units selected shows its own numbers, and the same as read in N and switched to US.
+constexpr double kNewtonsPerPound = model::kUsForceDivisor;
 constexpr double kNewtonsPerKilogramForce = 9.80665;
 
 std::optional<Unit> velocityUnit(std::string_view text) {
@@ -211,8 +214,10 @@ void refuseDecimalCommas(std::string_view bytes, const std::string& subject) {
         if (line.find_first_not_of(" \t") == std::string_view::npos) return true;  // empty
         ++rows;
         const bool comma = digitCommaDigit(line) != std::string_view::npos;
+        // A row whose numbers use dots as decimal points reads its commas as separators.
+        const bool pointed = line.find('.') != std::string_view::npos;
         const bool separated = line.find_first_of("\t;") != std::string_view::npos;
-        if (!comma || !separated) {
+        if (!comma || pointed || !separated) {
             every = false;
             return false;
         }

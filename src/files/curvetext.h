@@ -18,9 +18,10 @@ namespace kelmodex::files {
 core::NumberMatrix readImportText(std::string_view bytes, const std::string& file);
 core::NumberMatrix readImportFile(const std::filesystem::path& file);
 
-// A text whose every row holds a comma between two digits (no blank between) and also a tab
-// or a semicolon is written with decimal commas ("0,05<TAB>120,5<TAB>-80,2"): read as a
-// matrix, every number would split in two. Such a text is refused with a kelmodex::Error that
+// A text whose every row holds a comma between two digits (no blank between), no dot, and also
+// a tab or a semicolon is written with decimal commas ("0,05<TAB>120,5<TAB>-80,2"): read as a
+// matrix, every number would split in two. A row with a dot ("0.05,120.5<TAB>-80.2") already
+// writes its decimals with points, and its commas separate numbers. Such a text is refused with a kelmodex::Error that
 // begins with subject (such as "The import file 'a.txt'"); any other text passes.
 void refuseDecimalCommas(std::string_view bytes, const std::string& subject);
 
@@ -39,8 +40,8 @@ struct DynoCurve {
 // "Units: <velocity>, <force>" before the zero row gives the file's units:
 // velocity "in/sec", "in/s", "inches/s", "ips", "m/s", "m/sec", "mm/s" or
 // "mm/sec"; force "lbs", "lb", "lbf", "N" or "kgf"; any letter case. The values
-// are converted from them into the units selected (1 inch = 0.0254 m, 1 lbf =
-// 4.4482216152605 N, 1 kgf = 9.80665 N); a unit not on these lists is refused,
+// are converted from them into the units selected (1 inch = 0.0254 m, 1 lb or
+// lbf = 4.45374 N, the pound of the chart's US units, 1 kgf = 9.80665 N); a unit not on these lists is refused,
 // naming it. Without that line the file is taken in mm/s and
 // N when SI is selected (velocities divided by 1000), else in inches/s and
 // lbs, as they stand.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/error.h"
@@ -44,24 +45,38 @@ std::string quoted(const fs::path& p) {
 }  // namespace
 
 std::string readWholeFile(const fs::path& file) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        throw Error("Cannot read the file " + quoted(file) + ": it is a folder.");
-    }
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string cannot = "Cannot read the file " + quoted(file) + ": ";
+    // Without O_NONBLOCK a pipe would hold the program until someone writes into it.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        throw Error("Cannot read the file " + quoted(file) + ": " + std::strerror(errno) + ".");
+        if (errno == EISDIR) throw Error(cannot + "it is a folder.");
+        throw Error(cannot + std::strerror(errno) + ".");
     }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw Error(cannot + std::strerror(errno) + ".");
+    if (S_ISDIR(st.st_mode)) throw Error(cannot + "it is a folder.");
+    if (!S_ISREG(st.st_mode)) {
+        // A device such as /dev/zero never ends; a pipe may never start.
+        throw Error(cannot + "it is " + (S_ISFIFO(st.st_mode) ? "a pipe" : "a device") +
+                    ", not a regular file. Choose a text file.");
+    }
+    const std::string tooLarge = cannot + "it is larger than " +
+                                 std::to_string(kMaxTextFileBytes >> 20) +
+                                 " MB, far more than a curve file holds. Choose the curve file.";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) throw Error(tooLarge);
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     while (true) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Error("Cannot read the file " + quoted(file) + ": " + std::strerror(errno) + ".");
+            throw Error(cannot + std::strerror(errno) + ".");
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        // The file may grow while it is read.
+        if (bytes.size() > kMaxTextFileBytes) throw Error(tooLarge);
     }
     return bytes;
 }

@@ -33,6 +33,14 @@ void checkDynoBranch(const core::Row& v, const core::Row& f, const char* branch)
 
 }  // namespace
 
+bool holdsDynoCurve(const core::State& s) {
+    return !s.Cvel.empty() || !s.Rvel.empty();
+}
+
+bool holdsDynoRecording(const core::ShockRecording& recording) {
+    return recording.velocityData.size() > 1;
+}
+
 void checkImportCurve(const core::NumberMatrix& import) {
     if (import.cols < 3) {
         throw Error(
@@ -80,7 +88,10 @@ void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
         app.gfx.hold(true);
         app.gfx.plot(s.Rvel, s.Rforce, spec);
         app.gfx.hold(true);
-        noteChartCurve(app, "Dynamometer curve", graphics::Line{{}, {}, spec.color, spec.style});
+        if (holdsDynoCurve(s)) {
+            noteChartCurve(app, "Dynamometer curve",
+                           graphics::Line{{}, {}, spec.color, spec.style});
+        }
         finishHeldCurve(app);
     }
 }

@@ -14,6 +14,13 @@ void drawImportCurve(core::App& app, const core::NumberMatrix& import);
 // sets the chart's limits again; checks them all before drawing any.
 void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig);
 
+// Whether the held dynamometer curves show something the identification list
+// names: the text export once a file was read (before the first, its globals
+// are empty), the recording once one of more than the start-up sample (a
+// single point at the origin) was loaded.
+bool holdsDynoCurve(const core::State& s);
+bool holdsDynoRecording(const core::ShockRecording& recording);
+
 // Throws kelmodex::Error when the imported curve has fewer than three columns.
 void checkImportCurve(const core::NumberMatrix& import);
 

@@ -181,7 +181,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         g.setCurrentAxes(plothandle);
         const graphics::Line dashed{{}, {}, graphics::kBlack, graphics::LineStyle::Dashed};
         g.plot(in.recording.velocity, in.recording.force, dashed);
-        noteChartCurve(app, "Dynamometer recording", dashed);
+        if (holdsDynoRecording(ShockData)) noteChartCurve(app, "Dynamometer recording", dashed);
         g.hold(true);
         g.setZoom(true);
         g.grid(true);

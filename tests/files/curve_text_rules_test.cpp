@@ -3,9 +3,11 @@
 // its header names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/curvetext.h"
+#include "model/synthesis.h"
 #include "tests/files/files_session.h"
 
 namespace kelmodex {
@@ -15,7 +17,7 @@ using testing::errorOf;
 namespace fs = std::filesystem;
 
 constexpr double kInch = 0.0254;             // m
-constexpr double kPound = 4.4482216152605;   // N
+constexpr double kPound = 4.45374;           // N, the pound of the chart's US units
 constexpr double kKilogramForce = 9.80665;   // N
 
 TEST(DecimalCommas, AFileWrittenWithThemIsRefusedAndTheMessageSaysWhatToDo) {
@@ -32,6 +34,8 @@ TEST(DecimalCommas, AFileWrittenWithThemIsRefusedAndTheMessageSaysWhatToDo) {
          "(line 2 holds \"1,5\")"},
         {"a trailing blank line", "0,05\t1\t-1\n0,1\t2\t-2\n   \n", "(line 1 holds \"0,05\")"},
         {"commas as separators", "0.05,120.5,-80.2\n0.1,240,-160\n", ""},
+        {"commas and tabs, decimal points", "0.05,120.5\t-80.2\n", ""},
+        {"commas and tabs, a point in each row", "0.05,120\t-80\r\n1,2.5\t-3\r\n", ""},
         {"one row without a decimal comma", "0,05\t120,5\t-80,2\n0.1\t240\t-160\n",
          "line 2 has 3 numbers where the first row has 6"},
     };
@@ -105,6 +109,13 @@ TEST(RoehrigUnits, AUnitsLineIsReadAndConvertedIntoTheUnitsSelected) {
         EXPECT_DOUBLE_EQ(d.Cforce[1], 100 * c.force);
         EXPECT_DOUBLE_EQ(d.Rforce[1], -50 * c.force);
     }
+    // Pounds are the chart's pounds: read in N and switched to US units (the chart's own
+    // conversion), a force in lbs comes back as the file's number.
+    const files::DynoCurve inNewtons =
+        files::readRoehrigText("Units: in/sec, lbs\n0, 0, 0, 0\n-10, 481.2, 10, -451.7\n", true,
+                               "");
+    EXPECT_NEAR(inNewtons.Rforce[1] / model::kUsForceDivisor, -451.7, 1e-9);
+    EXPECT_NEAR(inNewtons.Cforce[1] / model::kUsForceDivisor, 481.2, 1e-9);
     // The units of the file itself are kept to the last bit, and mm/s gives today's m/s.
     const files::DynoCurve same = files::readRoehrigText("Units: in/sec, lbs\n" + data, false, "");
     EXPECT_EQ(same.Cforce[1], 100);
@@ -164,6 +175,14 @@ TEST_F(RoehrigUnitsProgram, TheShippedSampleIsReadInItsInchesAndPoundsInEitherUn
     ASSERT_EQ(app.state.Cvel.size(), si.Cvel.size());
     EXPECT_EQ(app.state.Cvel, si.Cvel);
     EXPECT_EQ(app.state.Cforce, si.Cforce);
+    // Switched to US units, the curve shows the sample's own numbers (its -451.7 lbs).
+    run("us");
+    ASSERT_EQ(app.state.Rforce.size(), us.Rforce.size());
+    for (std::size_t i = 0; i < us.Rforce.size(); ++i) {
+        EXPECT_NEAR(app.state.Rforce[i], us.Rforce[i], 1e-9 * (1 + std::fabs(us.Rforce[i])));
+        EXPECT_NEAR(app.state.Cforce[i], us.Cforce[i], 1e-9 * (1 + std::fabs(us.Cforce[i])));
+    }
+    EXPECT_NE(std::find(us.Rforce.begin(), us.Rforce.end(), -451.7), us.Rforce.end());
     units(true);
     willOpen(sample);
     run("roehrig");

@@ -130,6 +130,35 @@ TEST_F(Roehrig, HeldCurveStaysThroughPlotAndRescale) {
     EXPECT_EQ(dashedBlack(), 3);
 }
 
+// With Hold ticked, the identification list names a dynamometer curve only once there is one:
+// the text export after Roehrig read a file, the recording after one was loaded (the start-up
+// recording is a single point at the origin, drawn but no curve).
+TEST_F(Roehrig, TheListNamesOnlyTheDynamometerCurvesThatAreThere) {
+    control("holdroehrig").value = 1;
+    const auto listed = [this] {
+        std::vector<std::string> dyno;
+        for (const std::string& n : app.state.chartNotes) {
+            if (n.find("Dynamometer") != std::string::npos) dyno.push_back(n);
+        }
+        return dyno;
+    };
+    run("view");
+    EXPECT_EQ(listed(), std::vector<std::string>{});
+
+    willOpen(file("dyno.txt", kExport));
+    run("roehrig");
+    for (const char* action : {"view", "rescale"}) {
+        SCOPED_TRACE(action);
+        run(action);
+        EXPECT_EQ(listed(), std::vector<std::string>{"Dynamometer curve"});
+    }
+
+    app.state.ShockData.velocityData = {-0.2, 0, 0.2};
+    app.state.ShockData.forceData = {-50, 10, 90};
+    run("view");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Dynamometer recording", "Dynamometer curve"}));
+}
+
 TEST(ShockRecording, DrawnAgainstSpeedLessTheForceAtTheLastSampleNotAbove0) {
     core::ShockRecording r;
     r.velocityData = {-0.2, -0.1, 0, 0.1, 0.2};

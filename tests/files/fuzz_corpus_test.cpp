@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                                            Target{"matrix_fuzz", fuzz::importReader},
                                            Target{"dyno_fuzz", fuzz::dynoReader},
                                            Target{"damper_fuzz", fuzz::damperLoader},
-                                           Target{"library_fuzz", fuzz::libraryReader}),
+                                           Target{"library_fuzz", fuzz::libraryReader},
+                                           Target{"manifest_fuzz", fuzz::manifestReader},
+                                           Target{"stack_fuzz", fuzz::stackNotation}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -157,6 +157,24 @@ TEST_F(HostileDamper, SaveOverAWritableFileKeepsItsMode) {
 
 // A line break in a box's text came through Load, Plot and Export # as a block
 // of 27 lines instead of 24.
+// A damper file that is a pipe or leads to a device is refused at once: Load neither waits for
+// a writer nor reads a device that never ends, and the set-up stays.
+TEST_F(HostileDamper, LoadRefusesAPipeOrADeviceAtOnce) {
+    const fs::path dir = scratch.curveFolder();
+    ASSERT_EQ(::mkfifo((dir / "pipe.mat").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zeros.mat");
+    const std::vector<std::string> before = boxes();
+    for (const char* name : {"pipe.mat", "zeros.mat"}) {
+        SCOPED_TRACE(name);
+        willOpen(dir / name);
+        const std::string message = errorOf([&] { run("load"); });
+        EXPECT_NE(message.find("'" + (dir / name).string() + "': it is not a regular file"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(boxes(), before);
+    }
+}
+
 TEST_F(HostileDamper, LoadRefusesControlCharactersInTexts) {
     struct Case {
         const char* what;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
 #include "files/exportblock.h"
+#include "files/textfile.h"
 #include "model/synthesis.h"
 #include "tests/files/files_session.h"
 
@@ -108,6 +110,43 @@ TEST_F(Import, RefusedFilesKeepTheImportedCurveAndSayWhatIsWrong) {
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(app.state.import, kept);
         EXPECT_EQ(chart().lines.size(), lines);
+    }
+}
+
+// Files that are no text file at all: each is refused at once, without waiting on a pipe or
+// reading a device that never ends, and both readers (Import, Roehrig) say what it is.
+TEST_F(Import, APipeADeviceOrAnOversizedFileIsRefusedWithoutReadingIt) {
+    willOpen(file("good.txt", "1 2 -3\n2 4 -6\n"));
+    run("import");
+    const core::NumberMatrix kept = app.state.import;
+
+    const fs::path dir = scratch.curveFolder();
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zeros.txt");
+    {
+        // Sparse: one byte past the limit costs no disk.
+        std::ofstream big(dir / "huge.txt", std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(files::kMaxTextFileBytes));
+        big.put('1');
+    }
+    const struct {
+        const char* name;
+        std::string says;
+    } cases[] = {
+        {"pipe.txt", "it is a pipe, not a regular file"},
+        {"zeros.txt", "it is a device, not a regular file"},
+        {"huge.txt", "it is larger than 64 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir / c.name;
+        for (const char* action : {"import", "roehrig"}) {
+            willOpen(p);
+            const std::string message = errorOf([&] { run(action); });
+            EXPECT_NE(message.find("'" + p.string() + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+        EXPECT_EQ(app.state.import, kept);
     }
 }
 

@@ -1,13 +1,16 @@
 // kelmodex-cli curve and check-data: a damper file's curve as Plot computes
 // it, and the check of a valving data set.
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "core/kelmodex_processor.h"
 #include "files/bleedfile.h"
 #include "files/exportblock.h"
 #include "model/datacheck.h"
+#include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
+#include "platform/text/textutil.h"
 #include "tools/cli/cli_common.h"
 #include "windows/resources.h"
 
@@ -15,12 +18,43 @@ namespace fs = std::filesystem;
 
 namespace kelmodex::cli {
 
+namespace {
+
+// The 'counter' the bleed data file sets, when it holds one: Plot reads that file and takes
+// the curve slot from it.
+std::optional<double> bleedCounter(const core::App& app, fs::path& file) {
+    file = files::bleedFilePath(app.workingDirectory());
+    try {
+        const auto vars = datafile::readVariables(file, {"counter"});
+        const auto it = vars.find("counter");
+        if (it == vars.end() || !it->second.isNumbers()) return std::nullopt;
+        const auto& m = it->second.numbers();
+        if (m.data.size() != 1) return std::nullopt;
+        return m.data[0];
+    } catch (const Error&) {
+        return std::nullopt;  // Plot itself says what is wrong with the file
+    }
+}
+
+}  // namespace
+
 const core::OverlayRecord& damperCurve(Session& session, const fs::path& damper, bool us) {
     session.loadDamper(damper);
     session.setUnits(us);
     const auto& s = session.app.state;
-    const double slot = s.counter;  // 1, unless the file sets 'counter'
+    fs::path bleedFile;
+    const std::optional<double> fromBleed = bleedCounter(session.app, bleedFile);
+    // 1, unless the damper file or the bleed data file sets 'counter' (the bleed data file
+    // is read by Plot itself, after the damper file).
+    const double slot = fromBleed ? *fromBleed : s.counter;
     core::kelmodex_processor(session.app, "view");
+    if (fromBleed && slot > model::kOverlayLimit) {
+        throw Error("no curve was computed for '" + damper.string() + "': the bleed data file '" +
+                    bleedFile.string() + "' sets 'counter' to " + text::numberToText(slot) +
+                    ", so all " + std::to_string(model::kOverlayLimit) +
+                    " curve slots are in use and Plot shows the overlay warning instead of a "
+                    "curve. Remove 'counter' from the bleed data file");
+    }
     if (s.counter != slot + 1 || s.plotdata.size() < slot) {
         throw Error(whyNoCurve(s, damper, slot));
     }

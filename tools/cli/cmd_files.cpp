@@ -89,7 +89,8 @@ std::vector<Command> filesCommands() {
   --units si|us      si: printed in m/s and N; us: printed in inches/s and lbs.
                      A header line "Units: <velocity>, <force>" (in/sec, in/s,
                      m/s, mm/s; lbs, lbf, N, kgf) gives the file's units, which
-                     are converted (1 inch = 0.0254 m, 1 lbf = 4.4482216152605 N).
+                     are converted (1 inch = 0.0254 m; 1 lb or lbf = 4.45374 N,
+                     the pound of the chart's US units).
                      Without it: si reads the file in mm/s and N, us in
                      inches/s and lbs, as they stand.
             Prints "# compression", one line "velocity<TAB>force" per row

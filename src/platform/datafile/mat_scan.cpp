@@ -1,6 +1,9 @@
 // Scanning a Level 5 MAT-file: every element inside its file, every packed
 // variable unpacking whole, and no listed variable larger than the program
 // will ever read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
@@ -32,29 +35,47 @@ std::string megabytes(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MB";
 }
 
-// Reads the file's bytes by ranges, so a variable nobody asked for is never held whole.
+// Reads the file's bytes by ranges, so a variable nobody asked for is never held whole. The
+// file is opened once and checked to be a regular file on that descriptor: a pipe or device
+// put in its place after the caller looked is refused, not waited on or read without end.
 class Bytes {
   public:
-    explicit Bytes(const fs::path& file) : file_(file), in_(file, std::ios::binary) {
-        if (!in_) damaged(file, std::strerror(errno));
-        in_.seekg(0, std::ios::end);
-        size_ = static_cast<std::size_t>(in_.tellg());
-        in_.seekg(0);
+    explicit Bytes(const fs::path& file) : file_(file) {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) damaged(file, std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            damaged(file, std::strerror(error));
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            damaged(file, "it is not a regular file");
+        }
+        size_ = static_cast<std::size_t>(st.st_size);
     }
+    ~Bytes() { ::close(fd_); }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
     std::size_t size() const { return size_; }
     std::string read(std::size_t at, std::size_t n) {
         std::string out(n, '\0');
-        in_.seekg(static_cast<std::streamoff>(at));
-        in_.read(out.data(), static_cast<std::streamsize>(n));
-        if (static_cast<std::size_t>(in_.gcount()) != n) {
-            damaged(file_, "it could not be read whole (it changed while being read?)");
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, out.data() + got, n - got,
+                                      static_cast<off_t>(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
         }
+        if (got != n) damaged(file_, "it could not be read whole (it changed while being read?)");
         return out;
     }
 
   private:
     const fs::path& file_;
-    std::ifstream in_;
+    int fd_ = -1;
     std::size_t size_ = 0;
 };
 

@@ -8,7 +8,9 @@
 // and keep the ScipyFixture expectations below in step with that script.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,6 +282,94 @@ TEST_F(DataFileTest, WriteToAFolderOrIntoAMissingFolderFails) {
         },
         {nowhere.string()});
     EXPECT_EQ(folderContents(), std::vector<std::string>{"taken.mat"});
+}
+
+// Saving through a symbolic link replaces the file the link names, beside that file, and
+// keeps the link: the user's link to a damper file elsewhere stays a link to the new content.
+TEST_F(DataFileTest, ThroughALinkTheFileItNamesIsReplacedAndTheLinkStays) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path real = elsewhere / "damper.mat";
+    writeVariables(real, {{"old", Value::number(1)}});
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = dir_ / "link.mat";
+    fs::create_symlink(real, link);
+
+    writeVariables(link, {{"new", Value::text("through the link")}});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), real);
+    const auto got = readAllVariables(real);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got.at("new"), Value::text("through the link"));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file beside the link or beside the file.
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"elsewhere", "link.mat"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+}
+
+// A folder that cannot be written: the message names the file and the folder, the old file
+// stays as it was and nothing is left beside it. Root may write anywhere, so as root the save
+// runs in a child process as nobody.
+TEST_F(DataFileTest, AFolderThatCannotBeWrittenIsNamedAndTheOldFileStays) {
+    const fs::path folder = dir_ / "shared";
+    fs::create_directories(folder);
+    const fs::path file = folder / "damper.mat";
+    writeVariables(file, {{"kept", Value::number(7)}});
+    const std::string before = readBytes(file);
+    fs::permissions(file, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                               fs::perms::others_exec));  // anyone may write it
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const auto save = [&] { writeVariables(file, {{"kept", Value::number(8)}}); };
+    std::string message;
+    if (::geteuid() != 0) {
+        try {
+            save();
+        } catch (const Error& e) {
+            message = e.what();
+        }
+    } else {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            std::string m = "could not become nobody";
+            if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                m.clear();
+                try {
+                    save();
+                } catch (const Error& e) {
+                    m = e.what();
+                }
+            }
+            const ssize_t ignored = ::write(fds[1], m.data(), m.size());
+            (void)ignored;
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+            message.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(message, "Cannot write data file '" + file.string() + "': its folder '" +
+                           folder.string() + "' is read-only");
+    EXPECT_TRUE(readBytes(file) == before);  // not _EQ: no bytes in the log
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    // A file where the folder should be fails the same way for everyone.
+    const fs::path blocked = dir_ / "plain" / "damper.mat";
+    writeBytes(dir_ / "plain", "a file, not a folder");
+    expectErrorNaming([&] { writeVariables(blocked, {{"a", Value::number(1)}}); },
+                      {blocked.string(), "Not a directory"});
+    EXPECT_EQ(readBytes(dir_ / "plain"), "a file, not a folder");
 }
 
 TEST_F(DataFileTest, MissingAndDamagedFilesAreErrorsNamingTheFile) {
