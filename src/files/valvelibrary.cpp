@@ -25,6 +25,8 @@ namespace {
 // The variables of a library file: the names, then the records in the nested form of the
 // data set's curve tables (a column of cells, one per valve, each an array of records).
 const char* const kNames = "valvenames";
+// Optional: each valve's seat part (libraries written before it was kept have none).
+const char* const kSeats = "valveseats";
 const char* const kTables[] = {"valvecompvel", "valvecompforce", "valverebvel", "valverebforce"};
 
 using Records = std::vector<std::vector<double>>;
@@ -86,6 +88,8 @@ void addToProgram(core::App& app, const ValveLibrary& valves) {
         }
         for (graphics::Control* c : popups) c->items.push_back(v.name);
         s.savedValves.push_back(v.name);
+        s.savedValveSeats.resize(s.savedValves.size() - 1);
+        s.savedValveSeats.push_back(v.seat);
     }
     g.touch(core::kMainWindow);
 }
@@ -134,7 +138,9 @@ ValveLibrary readValveLibrary(const fs::path& file) {
     list.insert(list.end(), std::begin(kTables), std::end(kTables));
     std::map<std::string, Value> vars;
     try {
-        vars = datafile::readVariables(file, list);
+        std::vector<std::string> wanted = list;
+        wanted.push_back(kSeats);
+        vars = datafile::readVariables(file, wanted);
     } catch (const Error& e) {
         notALibrary(file, e.what());
     }
@@ -152,6 +158,19 @@ ValveLibrary readValveLibrary(const fs::path& file) {
             notALibrary(file, "name " + std::to_string(v + 1) + " of 'valvenames' is not a text");
         }
         library[v].name = name.text();
+    }
+    if (vars.count(kSeats)) {
+        const Value& seats = vars.at(kSeats);
+        if (!seats.isCells() || seats.cells().cells.size() != library.size()) {
+            notALibrary(file, "'valveseats' is not a column of one text per valve");
+        }
+        for (std::size_t v = 0; v < library.size(); ++v) {
+            const Value& seat = seats.cells().cells[v];
+            if (!seat.isText() && !seat.isEmpty()) {
+                notALibrary(file, "seat " + std::to_string(v + 1) + " of 'valveseats' is not a text");
+            }
+            if (seat.isText()) library[v].seat = seat.text();
+        }
     }
     for (int t = 0; t < 4; ++t) {
         core::CurveTable table;
@@ -231,12 +250,15 @@ void checkValveLibrary(const ValveLibrary& library, const model::ItemLists& popu
 void writeValveLibrary(const fs::path& file, const ValveLibrary& library) {
     CellTable names{library.size(), 1, {}};
     for (const SavedValve& v : library) names.cells.push_back(Value::text(v.name));
+    CellTable seats{library.size(), 1, {}};
+    for (const SavedValve& v : library) seats.cells.push_back(Value::text(v.seat));
     datafile::NamedValues vars = {{kNames, Value(std::move(names))}};
     for (int t = 0; t < 4; ++t) {
         CellTable cells{library.size(), 1, {}};
         for (const SavedValve& v : library) cells.cells.push_back(recordArray(v.*kFields[t]));
         vars.emplace_back(kTables[t], Value(std::move(cells)));
     }
+    vars.emplace_back(kSeats, Value(std::move(seats)));
     datafile::writeVariables(file, vars);
 }
 
