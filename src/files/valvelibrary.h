@@ -17,8 +17,8 @@ namespace kelmodex::files {
 // the data set holds its records (velocities m/s, forces N, rebound forces positive too).
 struct SavedValve {
     std::string name;
-    std::string seat;  // its valve seat part, "5820-02"; empty when not known
     std::vector<std::vector<double>> compVel, compForce, rebVel, rebForce;
+    std::string seat;  // its valve seat part, "5820-02"; empty when not known
 };
 
 using ValveLibrary = std::vector<SavedValve>;
