@@ -86,13 +86,13 @@ std::vector<ChartBranch> chartBranches(const core::State& s, bool si) {
     if (noted(s, "Imported curve") && s.import.cols >= 3 && s.import.rows > 1) {
         const std::vector<double> v = column(s.import, 0);
         out.push_back(
-            {"Import", 0, "Imported curve, compression", "compression", v, column(s.import, 1)});
-        out.push_back({"Import", 0, "Imported curve, rebound", "rebound", v, column(s.import, 2)});
+            {"Import", 0, "Comp: Imported curve", "compression", v, column(s.import, 1)});
+        out.push_back({"Import", 0, "Reb: Imported curve", "rebound", v, column(s.import, 2)});
     }
     if (noted(s, "Dynamometer curve") && (!s.Cvel.empty() || !s.Rvel.empty())) {
         out.push_back(
-            {"Dyno", 0, "Dynamometer curve, compression", "compression", s.Cvel, s.Cforce});
-        out.push_back({"Dyno", 0, "Dynamometer curve, rebound", "rebound", s.Rvel, s.Rforce});
+            {"Dyno", 0, "Comp: Dynamometer curve", "compression", s.Cvel, s.Cforce});
+        out.push_back({"Dyno", 0, "Reb: Dynamometer curve", "rebound", s.Rvel, s.Rforce});
     }
     return out;
 }
@@ -119,7 +119,7 @@ std::vector<TableRow> readTable(std::vector<ChartBranch> branches, const TableSe
         row.shown = b.overlay == 0 || std::find(hiddenCurves.begin(), hiddenCurves.end(),
                                                 b.overlay) == hiddenCurves.end();
         const std::vector<double> v = magnitudes(b.velocity), f = magnitudes(b.force);
-        const std::string name = b.overlay ? "Curve " + b.curve : b.id.substr(0, b.id.find(','));
+        const std::string name = b.overlay ? "Curve " + b.curve : b.id.substr(b.id.find(": ") + 2);
         const model::BranchSamples samples{v, f, name, b.branch, unit};
         try {
             const model::TwoSlopeFit fit = model::fitTwoSlopes(samples, t.end);

@@ -363,11 +363,11 @@ TEST_F(CurveNumbersWindow, HoldsTheImportedCurveAndLeavesExitWorking) {
     EXPECT_EQ(t[3][0], "Import");
     EXPECT_EQ(t[4][2], "rebound");
     // Each of its rows names its branch, in the window and in the text.
-    EXPECT_NE(in("row3").string.find("Imported curve, compression"), std::string::npos)
+    EXPECT_NE(in("row3").string.find("Comp: Imported curve"), std::string::npos)
         << in("row3").string;
-    EXPECT_NE(in("row4").string.find("Imported curve, rebound"), std::string::npos)
+    EXPECT_NE(in("row4").string.find("Reb: Imported curve"), std::string::npos)
         << in("row4").string;
-    EXPECT_EQ(t[4][1], "Imported curve, rebound");
+    EXPECT_EQ(t[4][1], "Reb: Imported curve");
     EXPECT_DOUBLE_EQ(shownNumber(4, "F@5in/s"), 80);
     // Read as magnitudes: 80 lbs at 5 inches/s, so 16 lbs/(inch/s) below 5.
     const std::size_t at5 = column("F@5in/s");
