@@ -230,6 +230,13 @@ void drawDeflection(Designer& d, const model::ValveSpec& v) {
     g.touch(d.figure);
 }
 
+// Remove and move act on the chosen row: greyed while no row is chosen, so that a click
+// never needs a message.
+void enableRowButtons(Designer& d) {
+    const bool chosen = chosenRow(d) != 0;
+    for (const char* tag : {"removeshim", "moveup", "movedown"}) control(d, tag).enabled = chosen;
+}
+
 // Reads the window, redraws the drawing, the figures and the dashed curve. What does not read
 // shows in the status line; the chart keeps the last curve that did, and nothing typed is lost.
 void refresh(Designer& d) {
@@ -277,7 +284,7 @@ void refresh(Designer& d) {
     }
     control(d, "plotstack").enabled = reads;
     control(d, "savevalve").enabled = reads;
-    control(d, "removeshim").enabled = !texts.rows.empty();
+    enableRowButtons(d);
     g.touch(d.figure);
 }
 
@@ -479,6 +486,7 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
         choice.onClick = [d, k] {
             for (int j = 1; j <= kMaxRows; ++j)
                 control(*d, rowTag("row", j)).value = j == k ? 1 : 0;
+            enableRowButtons(*d);
             d->app->gfx.touch(d->figure);
         };
         add(std::move(choice));

@@ -458,7 +458,18 @@ TEST(StackDesigner, AnEmptyStackIsSaidInTheWindowAndPopsUpNoMessage) {
     t.press("addshim");
     EXPECT_EQ(t.rows().size(), 1u);
     EXPECT_TRUE(t.at("plotstack").enabled);
-    EXPECT_TRUE(t.at("removeshim").enabled);
+    EXPECT_TRUE(t.at("removeshim").enabled);  // the new row is chosen
+
+    // Remove and move wait for a chosen row instead of answering with a message.
+    Designer u;
+    u.openFromCard("L45");
+    for (const char* tag : {"removeshim", "moveup", "movedown"}) {
+        EXPECT_FALSE(u.at(tag).enabled) << tag;
+    }
+    u.choose("row2", 1);
+    for (const char* tag : {"removeshim", "moveup", "movedown"}) {
+        EXPECT_TRUE(u.at(tag).enabled) << tag;
+    }
 }
 
 TEST(StackDesigner, ThePlottedStacksIdentificationEndsInsideTheChart) {
