@@ -69,6 +69,9 @@ struct State {
     // The saved valves (valve library), in library order: the last entries of the curve
     // tables and of both valve pop-ups. Never taken from a file.
     std::vector<std::string> savedValves;
+    // Their valve seat parts, in the same order ("5820-02"); empty where the library does not
+    // say (a library written before seats were kept).
+    std::vector<std::string> savedValveSeats;
 
     // Unit factors of the last "view".
     std::optional<double> sitous_vel, sitous_force;

@@ -1,6 +1,7 @@
 // Reading the designer's stack texts.
 #include "designer/designerstack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/error.h"
@@ -9,7 +10,9 @@
 namespace kelmodex::designer {
 namespace {
 
-std::string thicknessText(double t) { return text::format("%.2f", {t}); }
+std::string thicknessText(double t) {
+    return text::format("%.2f", {t});
+}
 
 double positive(const std::string& entry, const std::string& what, const std::string& where,
                 const char* example) {
@@ -26,14 +29,51 @@ double positive(const std::string& entry, const std::string& what, const std::st
 
 }  // namespace
 
+std::vector<RowRole> rowRoles(const std::vector<ShimRow>& rows) {
+    std::vector<double> diameters;
+    for (const ShimRow& row : rows) {
+        const auto d = text::toNumber(row.diameter);
+        diameters.push_back(d && std::isfinite(*d) ? *d : -1);
+    }
+    std::size_t face = 0;
+    for (std::size_t k = 1; k < diameters.size(); ++k) {
+        if (diameters[k] > diameters[face]) face = k;
+    }
+    std::vector<RowRole> roles;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k < face) {
+            roles.push_back(RowRole::Spacer);
+        } else if (k == face) {
+            roles.push_back(RowRole::FaceShim);
+        } else {
+            roles.push_back(k + 1 == rows.size() ? RowRole::ClampSide : RowRole::Stack);
+        }
+    }
+    return roles;
+}
+
+const char* roleName(RowRole role) {
+    switch (role) {
+        case RowRole::Spacer:
+            return "spacer";
+        case RowRole::FaceShim:
+            return "face shim";
+        case RowRole::Stack:
+            return "stack";
+        case RowRole::ClampSide:
+            return "clamp side";
+    }
+    return "";
+}
+
 StackTexts stackTexts(const model::ValveSpec& valve) {
     StackTexts out;
     const auto& shims = valve.stack.shims;
     for (std::size_t i = 0; i < shims.size();) {
         std::size_t j = i;
         while (j < shims.size() && shims[j] == shims[i]) ++j;
-        out.rows.push_back({thicknessText(shims[i].thickness), text::numberToText(shims[i].diameter),
-                            std::to_string(j - i)});
+        out.rows.push_back({thicknessText(shims[i].thickness),
+                            text::numberToText(shims[i].diameter), std::to_string(j - i)});
         i = j;
     }
     out.clamp = text::numberToText(valve.stack.clamp);
@@ -71,6 +111,46 @@ model::ValveSpec readStack(const StackTexts& texts) {
         throw Error(e.what());
     }
     return v;
+}
+
+std::string stackChange(const model::ValveSpec& base, const model::ValveSpec& edited) {
+    // Shims compared as a multiset: what the base has more of went out, the rest came in.
+    std::vector<model::Shim> out = base.stack.shims, in;
+    for (const model::Shim& s : edited.stack.shims) {
+        const auto it = std::find(out.begin(), out.end(), s);
+        if (it != out.end()) {
+            out.erase(it);
+        } else {
+            in.push_back(s);
+        }
+    }
+    auto listed = [](std::vector<model::Shim> shims, const char* sign) {
+        std::string text;
+        for (std::size_t i = 0; i < shims.size();) {
+            std::size_t j = i;
+            while (j < shims.size() && shims[j] == shims[i]) ++j;
+            text += (text.empty() ? "" : " ") + std::string(sign) +
+                    model::shimText(shims[i], static_cast<int>(j - i));
+            i = j;
+        }
+        return text;
+    };
+    std::vector<std::string> parts;
+    if (!out.empty()) parts.push_back(listed(out, "-"));
+    if (!in.empty()) parts.push_back(listed(in, "+"));
+    if (edited.stack.clamp != base.stack.clamp) {
+        parts.push_back("clamp " + text::numberToText(edited.stack.clamp));
+    }
+    if (edited.adjust != base.adjust) parts.push_back("Adj. " + text::numberToText(edited.adjust));
+    if (edited.degressive != base.degressive) {
+        parts.push_back(edited.degressive ? "degressive" : "linear");
+    }
+    if (parts.empty()) {
+        return edited.stack.shims == base.stack.shims ? "unchanged" : "reordered";
+    }
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
+    return text;
 }
 
 std::string stackName(const model::ValveSpec& valve) {

@@ -11,12 +11,15 @@
 #include "files/valvelibrary.h"
 #include "model/shimcard.h"
 #include "model/stackanchor.h"
+#include "model/valveseat.h"
 #include "platform/error.h"
+#include "platform/graphics/textmetrics.h"
 #include "platform/text/textutil.h"
 #include "plot/designercurves.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
 #include "synthesis/stackcurve.h"
+#include "windows/plotfigure.h"
 #include "windows/resources.h"
 
 namespace kelmodex::designer {
@@ -92,12 +95,25 @@ Control& control(Designer& d, const std::string& tag) {
     return *c;
 }
 
-std::string rowTag(const char* what, int k) { return what + std::to_string(k); }
+std::string rowTag(const char* what, int k) {
+    return what + std::to_string(k);
+}
 
 int rowCount(Designer& d) {
     int n = 0;
     while (n < kMaxRows && control(d, rowTag("thickness", n + 1)).visible) ++n;
     return n;
+}
+
+// Each row's part in the stack beside it, as the diameters typed make it.
+void showRoles(Designer& d, const std::vector<ShimRow>& rows) {
+    const std::vector<RowRole> roles = rowRoles(rows);
+    for (int k = 1; k <= kMaxRows; ++k) {
+        Control& role = control(d, rowTag("role", k));
+        const auto i = static_cast<std::size_t>(k - 1);
+        role.string = i < roles.size() ? roleName(roles[i]) : "";
+        role.visible = i < roles.size();
+    }
 }
 
 void setRows(Designer& d, const std::vector<ShimRow>& rows, int chosen) {
@@ -115,6 +131,7 @@ void setRows(Designer& d, const std::vector<ShimRow>& rows, int chosen) {
         choice.visible = shown;
         choice.value = k == chosen ? 1 : 0;
     }
+    showRoles(d, rows);
 }
 
 StackTexts readTexts(Designer& d) {
@@ -137,7 +154,9 @@ int chosenRow(Designer& d) {
     return 0;
 }
 
-bool reboundShown(Designer& d) { return control(d, "branch").value == 2; }
+bool reboundShown(Designer& d) {
+    return control(d, "branch").value == 2;
+}
 
 std::string percent(double edited, double base) {
     if (!(base != 0) || !std::isfinite(edited / base)) return "";
@@ -173,8 +192,8 @@ void drawDeflection(Designer& d, const model::ValveSpec& v) {
     // The vertical scale: a round factor over the horizontal one that lets the stack, bent,
     // fill most of the drawing; the axes show true millimetres.
     const double depth0 = thickness + edge;
-    const double scale = std::max(
-        1.0, roundDownNice((x1 - x0) / kDrawing.width / (1.3 * depth0 / kDrawing.height)));
+    const double scale =
+        std::max(1.0, roundDownNice((x1 - x0) / kDrawing.width / (1.3 * depth0 / kDrawing.height)));
     const double ySpan = (x1 - x0) * kDrawing.height / kDrawing.width / scale;
     ax.xlim = graphics::Limits{x0, x1};
     ax.ylim = graphics::Limits{-0.9 * ySpan, 0.1 * ySpan};
@@ -211,6 +230,13 @@ void drawDeflection(Designer& d, const model::ValveSpec& v) {
     g.touch(d.figure);
 }
 
+// Remove and move act on the chosen row: greyed while no row is chosen, so that a click
+// never needs a message.
+void enableRowButtons(Designer& d) {
+    const bool chosen = chosenRow(d) != 0;
+    for (const char* tag : {"removeshim", "moveup", "movedown"}) control(d, tag).enabled = chosen;
+}
+
 // Reads the window, redraws the drawing, the figures and the dashed curve. What does not read
 // shows in the status line; the chart keeps the last curve that did, and nothing typed is lost.
 void refresh(Designer& d) {
@@ -219,13 +245,18 @@ void refresh(Designer& d) {
     Control& status = control(d, "status");
     status.string.clear();
     status.foreground = kStatusRed;
+    const StackTexts texts = readTexts(d);
+    showRoles(d, texts.rows);
+    // A stack that does not read cannot be plotted or saved: the status line says why, and
+    // no message pops up over the window.
+    bool reads = false;
     try {
-        const model::ValveSpec v = readStack(readTexts(d));
+        const model::ValveSpec v = readStack(texts);
         const bool rebound = reboundShown(d);
         const double k = model::stackStiffness(v.stack);
         const double k0 = model::stackStiffness(d.base.valve.stack);
-        control(d, "stiffness").string = "Edge stiffness " + text::format("%.0f", {k}) + " N/m   (" +
-                                         percent(k, k0) + d.base.name + ")";
+        control(d, "stiffness").string = "Edge stiffness " + text::format("%.0f", {k}) +
+                                         " N/m   (" + percent(k, k0) + d.base.name + ")";
         synthesis::StackCurves c = synthesis::stackCurves(app, d.base, v, rebound);
         const model::ValveModel edited(v, rebound, c.highSpeedClick);
         const model::ValveModel base(d.base.valve, rebound, c.highSpeedClick);
@@ -233,24 +264,83 @@ void refresh(Designer& d) {
             "Crack force " + text::format("%.1f", {edited.crackForce()}) + " N at " +
             (rebound ? "HSR " : "HSC ") + std::to_string(c.highSpeedClick) + "   (" +
             percent(edited.crackForce(), base.crackForce()) + d.base.name + ")";
-        control(d, "base").string =
-            "Base: valve " + d.base.name + " of the data set. The curve is its measured " +
-            (rebound ? "rebound" : "compression") + " record at " + (rebound ? "HSR " : "HSC ") +
-            std::to_string(c.highSpeedClick) +
-            ", moved by the model's change from its stack to this one.";
-        app.state.designerCurves = core::DesignerCurves{
-            std::move(c.baseRawVelocity), std::move(c.baseRawForce), std::move(c.editedRawVelocity),
-            std::move(c.editedRawForce), c.scale, c.motionratio, d.base.name};
+        control(d, "base").string = "Base: valve " + d.base.name +
+                                    " of the data set. The curve is its measured " +
+                                    (rebound ? "rebound" : "compression") + " record at " +
+                                    (rebound ? "HSR " : "HSC ") + std::to_string(c.highSpeedClick) +
+                                    ", moved by the model's change from its stack to this one.";
+        app.state.designerCurves = core::DesignerCurves{std::move(c.baseRawVelocity),
+                                                        std::move(c.baseRawForce),
+                                                        std::move(c.editedRawVelocity),
+                                                        std::move(c.editedRawForce),
+                                                        c.scale,
+                                                        c.motionratio,
+                                                        d.base.name};
         plot::drawDesignerCurves(app);
+        reads = true;
         drawDeflection(d, v);
     } catch (const std::exception& e) {
         status.string = e.what();
     }
+    control(d, "plotstack").enabled = reads;
+    control(d, "savevalve").enabled = reads;
+    enableRowButtons(d);
     g.touch(d.figure);
 }
 
+std::string savedKey(const StackTexts& t) {
+    std::string key = t.clamp + '\x1f' + t.adjust + '\x1f' + (t.degressive ? "D" : "L");
+    for (const ShimRow& r : t.rows)
+        key += '\x1e' + r.thickness + '\x1f' + r.diameter + '\x1f' + r.count;
+    return key;
+}
+
+// The stack as last opened or saved, kept in a hidden text of the window.
+void markSaved(Designer& d) {
+    control(d, "savedstack").string = savedKey(readTexts(d));
+}
+
+bool hasUnsavedEdits(Designer& d) {
+    return control(d, "savedstack").string != savedKey(readTexts(d));
+}
+
 // The valve in the window, or the message of the entry that does not read.
-model::ValveSpec editedValve(Designer& d) { return readStack(readTexts(d)); }
+model::ValveSpec editedValve(Designer& d) {
+    return readStack(readTexts(d));
+}
+
+// Room for a valve's text in an identification line: that of a saved valve's longest name.
+constexpr std::size_t kValveTextRoom = 40;
+
+// The curve's first identification line with "name: change" in place of its valve, the
+// change cut short (ending in "...") where the part would be wider than the longest name a
+// saved valve may have; the chart's list is widened to show it whole, as for such a name.
+std::string identification(core::App& app, double slot, bool rebound, const std::string& name,
+                           const std::string& change) {
+    const core::State& s = app.state;
+    auto line = [&](const std::string& part) {
+        return text::numberToText(slot) + "  Comp:  " + (rebound ? s.cvalve : part) + " - " +
+               "LSC" + s.cbleed + " - " + "HSC" + s.chigh + "  /   Reb:  " +
+               (rebound ? part : s.rvalve) + " - " + "LSR" + s.rbleed + " - " + "HSR" + s.rhigh;
+    };
+    const graphics::Font font = windows::identificationFont();
+    const double room = graphics::textWidthPoints(std::string(kValveTextRoom, '0'), font);
+    std::string body = change;
+    std::string part = name + ": " + body;
+    while (!body.empty() && graphics::textWidthPoints(part, font) > room) {
+        body.pop_back();
+        while (!body.empty() && (static_cast<unsigned char>(body.back()) & 0xC0) == 0x80) {
+            body.pop_back();
+        }
+        while (!body.empty() && (body.back() == ' ' || body.back() == ',')) body.pop_back();
+        part = name + (body.empty() ? "" : ": " + body + "...");
+    }
+    const std::string out = line(part);
+    if (app.gfx.exists(core::kChartWindow)) {
+        windows::fitIdentificationList(app.gfx, core::kChartWindow, {out});
+    }
+    return out;
+}
 
 void plotThisStack(Designer& d) {
     core::App& app = *d.app;
@@ -263,16 +353,15 @@ void plotThisStack(Designer& d) {
     const double slot = s.counter;
     g.selectFigure(core::kMainWindow);
     core::kelmodex_processor(app, "view");
-    if (s.counter == slot || static_cast<std::size_t>(slot) > s.plotdata.size()) return;  // 14 curves
+    if (s.counter == slot || static_cast<std::size_t>(slot) > s.plotdata.size())
+        return;  // 14 curves
     core::OverlayRecord& r = s.plotdata[static_cast<std::size_t>(slot) - 1];
     (rebound ? r.rebvelocity : r.cmpvelocity) = c.editedRawVelocity;
     (rebound ? r.rebforce : r.cmpforce) = c.editedRawForce;
     (rebound ? r.rebound_velocity : r.compression_velocity) = c.editedVelocity;
     (rebound ? r.rebound_force : r.compression_force) = c.editedForce;
-    const std::string stack = "stack " + stackName(v) + " (from " + d.base.name + ")";
-    r.curveID1 = text::numberToText(slot) + "  Comp:  " + (rebound ? s.cvalve : stack) + " - " +
-                 "LSC" + s.cbleed + " - " + "HSC" + s.chigh + "  /   Reb:  " +
-                 (rebound ? stack : s.rvalve) + " - " + "LSR" + s.rbleed + " - " + "HSR" + s.rhigh;
+    r.curveID1 =
+        identification(app, slot, rebound, d.base.name + " edited", stackChange(d.base.valve, v));
     s.curveID1 = r.curveID1;
     plot::redrawChart(app);
     plot::heldCurveRedraw(app, core::isTicked(g, core::kMainWindow, "holdimport"),
@@ -292,12 +381,17 @@ void saveAsValve(Designer& d) {
         throw Error("The valving data set holds no valve " + d.base.name +
                     " to anchor the saved valve on.");
     }
-    const std::optional<std::string> name =
-        app.services->askText("Save as valve", "Name of the new valve:", d.base.name + " edited");
+    const std::optional<std::string> name = app.services->askText(
+        "Save as valve", "Name of the new valve (at most 40 characters):", d.base.name + " edited");
     if (!name) return;
     if (name->empty()) throw Error("A saved valve needs a name. The valve was not saved.");
     files::SavedValve saved;
     saved.name = *name;
+    // The seat goes with the piston: the base valve's seat while its piston is kept; a D
+    // piston sits on 5820-02, the L piston of most stacks on 5820-01.
+    saved.seat = v.degressive == d.base.valve.degressive
+                     ? model::valveSeatPart(static_cast<double>(valve + 1))
+                     : (v.degressive ? "5820-02" : "5820-01");
     for (bool rebound : {false, true}) {
         const auto& vel = (rebound ? s.rebvel : s.compvel)[valve];
         const auto& force = (rebound ? s.rebforce : s.compforce)[valve];
@@ -316,6 +410,7 @@ void saveAsValve(Designer& d) {
         }
     }
     files::saveValve(app, saved);
+    markSaved(d);
     Control& status = control(d, "status");
     status.string = "Saved as valve \"" + *name + "\": it is the last item of both valve pop-ups.";
     status.foreground = windows::kLabelBlue;
@@ -346,8 +441,7 @@ void closeEarlier(core::App& app) {
 }
 
 // Work of a control: run guarded, as a chart menu entry is.
-std::function<void()> guarded(const std::shared_ptr<Designer>& d,
-                              void (*work)(Designer&)) {
+std::function<void()> guarded(const std::shared_ptr<Designer>& d, void (*work)(Designer&)) {
     return [d, work] { core::runGuarded(*d->app, [d, work] { work(*d); }); };
 }
 
@@ -380,6 +474,7 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
     add(text("Thickness (mm)", {36, top, 90, 18}));
     add(text("Diameter (mm)", {132, top, 90, 18}));
     add(text("Count", {228, top, 50, 18}));
+    add(text("Role in the stack", {288, top, 110, 18}));
     for (int k = 1; k <= kMaxRows; ++k) {
         const double y = top - 22 * k;
         Control choice;
@@ -389,17 +484,26 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
         choice.background = windows::kWindowBeige;
         choice.tooltip = "Choose this shim row to remove or move it";
         choice.onClick = [d, k] {
-            for (int j = 1; j <= kMaxRows; ++j) control(*d, rowTag("row", j)).value = j == k ? 1 : 0;
+            for (int j = 1; j <= kMaxRows; ++j)
+                control(*d, rowTag("row", j)).value = j == k ? 1 : 0;
+            enableRowButtons(*d);
             d->app->gfx.touch(d->figure);
         };
         add(std::move(choice));
-        const std::pair<const char*, Rect> cells[] = {
-            {"thickness", {36, y, 90, 20}}, {"diameter", {132, y, 90, 20}}, {"count", {228, y, 50, 20}}};
+        const std::pair<const char*, Rect> cells[] = {{"thickness", {36, y, 90, 20}},
+                                                      {"diameter", {132, y, 90, 20}},
+                                                      {"count", {228, y, 50, 20}}};
         for (const auto& [what, pos] : cells) {
             Control c = edit("", rowTag(what, k), pos);
             c.onClick = update;
             add(std::move(c));
         }
+        Control role = text("", {288, y, 110, 18});
+        role.tag = rowTag("role", k);
+        role.tooltip =
+            "Spacer: under the face shim, on the piston side. Face shim: the widest, "
+            "it meets the seat. Stack: the shims behind it. Clamp side: the last row.";
+        add(std::move(role));
     }
     const double buttons = top - 22 * kMaxRows - 30;
     Control addShim = button("Add shim", "addshim", {12, buttons, 80, 22});
@@ -434,7 +538,8 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
         if (chosen == 0) throw Error("Choose the shim row to move with its round button.");
         const int to = chosen + by;
         if (to < 1 || to > static_cast<int>(t.rows.size())) return;
-        std::swap(t.rows[static_cast<std::size_t>(chosen - 1)], t.rows[static_cast<std::size_t>(to - 1)]);
+        std::swap(t.rows[static_cast<std::size_t>(chosen - 1)],
+                  t.rows[static_cast<std::size_t>(to - 1)]);
         setRows(x, t.rows, to);
         refresh(x);
     };
@@ -503,6 +608,15 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
     save.tooltip = "Save this stack as a valve of both valve pop-ups";
     save.onClick = guarded(d, saveAsValve);
     add(std::move(save));
+    // The stack as opened or last saved, to tell unsaved edits.
+    Control saved = text("", {1, 1, 1, 1});
+    saved.tag = "savedstack";
+    saved.visible = false;
+    add(std::move(saved));
+    Control baseName = saved;
+    baseName.tag = "basename";
+    baseName.string = d->base.name;
+    add(std::move(baseName));
     Control close = button("Close", "closedesigner", {kWidth - 100, 12, 88, 24});
     close.onClick = [app, n] { closeDesigner(*app, n); };
     add(std::move(close));
@@ -516,6 +630,22 @@ int openDesigner(core::App& app, const std::string& stackName) {
         throw Error("\"" + stackName +
                     "\" is no stack of the shim stack card: the designer starts from one of them.");
     }
+    const int earlier = app.state.stackDesigner;
+    if (earlier != 0 && app.gfx.isOpen(earlier) && app.gfx.figure(earlier).tag == kDesignerTag) {
+        Designer open{&app, earlier, 0, {}};
+        if (hasUnsavedEdits(open)) {
+            const std::string was = control(open, "basename").string;
+            const std::optional<std::size_t> answer = app.services->askChoice(
+                "Shim stack designer",
+                "The designer holds edits of " + was + " that are not saved as a valve. Opening " +
+                    stackName + " in the designer discards them.",
+                {"Discard the edits, open " + stackName, "Keep the edits"});
+            if (answer != std::size_t{0}) {
+                app.gfx.raiseFigure(earlier);
+                return earlier;
+            }
+        }
+    }
     closeEarlier(app);
     auto d = std::make_shared<Designer>();
     d->app = &app;
@@ -527,6 +657,7 @@ int openDesigner(core::App& app, const std::string& stackName) {
     control(*d, "adjust").string = t.adjust;
     control(*d, "piston").value = t.degressive ? 1 : 2;
     app.state.stackDesigner = d->figure;
+    markSaved(*d);
     refresh(*d);
     return d->figure;
 }

@@ -31,6 +31,8 @@ namespace {
 // set's curve tables instead (a column of cells, one per valve, each an array of records).
 const char* const kNames = "valvenames";
 const char* const kBranches[] = {"valvecompression", "valverebound"};
+// Optional: each valve's seat part (libraries written before it was kept have none).
+const char* const kSeats = "valveseats";
 const char* const kTables[] = {"valvecompvel", "valvecompforce", "valverebvel", "valverebforce"};
 // No valve holds more records than this (the data set's hold 51).
 constexpr double kMaxRecordNumber = 1000;
@@ -143,6 +145,8 @@ void addToProgram(core::App& app, const ValveLibrary& valves) {
         }
         for (graphics::Control* c : popups) c->items.push_back(v.name);
         s.savedValves.push_back(v.name);
+        s.savedValveSeats.resize(s.savedValves.size() - 1);
+        s.savedValveSeats.push_back(v.seat);
     }
     g.touch(core::kMainWindow);
 }
@@ -351,7 +355,9 @@ ValveLibrary readValveLibrary(const fs::path& file) {
     list.insert(list.end(), std::begin(kTables), std::end(kTables));
     std::map<std::string, Value> vars;
     try {
-        vars = datafile::readVariables(file, list);
+        std::vector<std::string> wanted = list;
+        wanted.push_back(kSeats);
+        vars = datafile::readVariables(file, wanted);
     } catch (const Error& e) {
         notALibrary(file, e.what());
     }
@@ -369,6 +375,24 @@ ValveLibrary readValveLibrary(const fs::path& file) {
             notALibrary(file, "name " + std::to_string(v + 1) + " of 'valvenames' is not a text");
         }
         library[v].name = name.text();
+    }
+    if (vars.count(kSeats)) {
+        const Value& seats = vars.at(kSeats);
+        if (!seats.isCells() || seats.cells().cells.size() != library.size()) {
+            notALibrary(file, "'valveseats' is not a column of one text per valve");
+        }
+        for (std::size_t v = 0; v < library.size(); ++v) {
+            const Value& seat = seats.cells().cells[v];
+            if (!seat.isText() && !seat.isEmpty()) {
+                notALibrary(file, "seat " + std::to_string(v + 1) + " of 'valveseats' is not a text");
+            }
+            // A seat part is a short label like a name: a hostile one must not reach a window.
+            if (seat.isText() && !seat.text().empty() && !valveNameProblem(seat.text()).empty()) {
+                notALibrary(file, "seat " + std::to_string(v + 1) + " of 'valveseats' " +
+                                      valveNameProblem(seat.text()));
+            }
+            if (seat.isText()) library[v].seat = seat.text();
+        }
     }
 
     if (vars.count(kBranches[0]) || vars.count(kBranches[1])) {
@@ -442,6 +466,8 @@ void checkValveLibrary(const ValveLibrary& library, const LibraryRules& rules,
 void writeValveLibrary(const fs::path& file, const ValveLibrary& library) {
     CellTable names{library.size(), 1, {}};
     for (const SavedValve& v : library) names.cells.push_back(Value::text(v.name));
+    CellTable seats{library.size(), 1, {}};
+    for (const SavedValve& v : library) seats.cells.push_back(Value::text(v.seat));
     datafile::NamedValues vars = {{kNames, Value(std::move(names))}};
     for (int b = 0; b < 2; ++b) {
         CellTable cells{library.size(), 1, {}};
@@ -450,6 +476,7 @@ void writeValveLibrary(const fs::path& file, const ValveLibrary& library) {
         }
         vars.emplace_back(kBranches[b], Value(std::move(cells)));
     }
+    vars.emplace_back(kSeats, Value(std::move(seats)));
     datafile::writeVariables(file, vars);
 }
 

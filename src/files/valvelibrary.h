@@ -19,6 +19,7 @@ namespace kelmodex::files {
 struct SavedValve {
     std::string name;
     std::vector<std::vector<double>> compVel, compForce, rebVel, rebForce;
+    std::string seat;  // its valve seat part, "5820-02"; empty when not known
 };
 
 using ValveLibrary = std::vector<SavedValve>;

@@ -2,8 +2,10 @@
 #include "plot/curvenumberswindow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "core/controls.h"
@@ -21,11 +23,18 @@ using graphics::Align;
 using graphics::Control;
 using graphics::ControlStyle;
 using graphics::Rect;
+using graphics::ScreenArea;
 
 constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
-constexpr double kWidth = 1500, kRowHeight = 16, kTop = 118;
+// The controls take two lines above the table, so the narrowest window still shows them all.
+constexpr double kRowHeight = 16, kTop = 152, kMinWidth = 840;
 constexpr double kHeight = kTop + kRowHeight * kCurveNumbersRows + 16;
-constexpr std::size_t kCurveWidth = 7, kIdWidth = 27, kNumberWidth = 16;
+constexpr double kTableLeft = 34, kTableRight = 12;
+// A character of the rows' fixed-pitch font, in pixels, rounded up (8 pt at 96 dpi).
+constexpr double kCharPixels = 7;
+// Room for the window frame and title bar that the placement keeps inside the screen.
+constexpr double kFrameSide = 8, kTitleBar = 32;
+constexpr std::size_t kCurveWidth = 7, kMinIdWidth = 12, kMaxIdWidth = 40;
 
 const graphics::Font kRowFont{"courier", 8};
 
@@ -194,6 +203,41 @@ std::string cellText(const std::optional<double>& v, const std::optional<double>
     return s;
 }
 
+// The heading "c_LS N/(m/s)" as its name and its unit, shown on two lines.
+std::pair<std::string, std::string> splitHeading(const std::string& h) {
+    const std::size_t space = h.rfind(' ');
+    if (space == std::string::npos) return {h, ""};
+    return {h.substr(0, space), h.substr(space + 1)};
+}
+
+std::optional<ScreenArea> screenOf(core::App& app) {
+    return app.services->screenArea();
+}
+
+// Widens or narrows the open window to its content, keeping it inside the screen.
+void fitWidth(core::App& app, double contentWidth) {
+    graphics::Figure& f = app.gfx.figure(app.state.curveNumbers);
+    const std::optional<ScreenArea> screen = screenOf(app);
+    double width = std::max(kMinWidth, contentWidth);
+    if (screen) width = std::min(width, screen->width - 2 * kFrameSide);
+    if (f.position.width == width) return;
+    f.position.width = width;
+    if (screen) {
+        const double right = screen->left + screen->width - kFrameSide;
+        f.position.left =
+            std::max(screen->left + kFrameSide, std::min(f.position.left, right - width));
+    }
+    for (const char* tag : {"range", "header", "headerunits"}) {
+        if (Control* c = control(app, tag))
+            c->position.width = width - 24 - (c->position.left - 12);
+    }
+    for (int i = 1; i <= kCurveNumbersRows; ++i) {
+        if (Control* c = control(app, "row" + std::to_string(i))) {
+            c->position.width = width - kTableLeft - kTableRight;
+        }
+    }
+}
+
 void refresh(core::App& app) {
     graphics::Graphics& g = app.gfx;
     const int n = app.state.curveNumbers;
@@ -209,9 +253,6 @@ void refresh(core::App& app) {
 
     const std::vector<std::string> headings = numberHeadings(t.settings);
     const bool withChange = t.baseline.has_value();
-    std::string header = left("Curve", kCurveWidth) + left("Identification", kIdWidth);
-    for (const std::string& h : headings) header += right(h, kNumberWidth) + " ";
-    control(app, "header")->string = header;
     std::string range = "Read over 0 to " + text::numberToText(t.settings.end) +
                         (si ? " m/s" : " inches/s") +
                         " (the chart's vmax); forces as the chart draws them.";
@@ -225,27 +266,75 @@ void refresh(core::App& app) {
     baseline->items = items;
     baseline->value = t.baseline ? static_cast<double>(*t.baseline + 2) : 1;
 
+    // Every cell first, so that each column is as wide as its widest text and no wider.
+    const std::size_t shownRows =
+        std::min(t.rows.size(), static_cast<std::size_t>(kCurveNumbersRows));
+    std::vector<std::vector<std::string>> cells(shownRows);
+    std::vector<std::size_t> widths(headings.size());
+    std::vector<std::pair<std::string, std::string>> heads;
+    for (std::size_t c = 0; c < headings.size(); ++c) {
+        heads.push_back(splitHeading(headings[c]));
+        widths[c] = std::max(shownLength(heads[c].first), shownLength(heads[c].second));
+    }
+    std::size_t idWidth = shownLength("Identification");
+    for (std::size_t k = 0; k < shownRows; ++k) {
+        const TableRow& r = t.rows[k];
+        idWidth = std::max(idWidth, shownLength(r.source.id));
+        if (!r.why.empty()) continue;
+        const TableRow* base = t.baseline ? &t.rows[*t.baseline] : nullptr;
+        for (std::size_t c = 0; c < r.values.size() && c < widths.size(); ++c) {
+            std::optional<double> b;
+            if (base && base != &r && c < base->values.size()) b = base->values[c];
+            cells[k].push_back(cellText(r.values[c], b, withChange && base != &r));
+            widths[c] = std::max(widths[c], shownLength(cells[k].back()));
+        }
+    }
+    // Two spaces between columns; a screen too narrow for the whole table shortens the
+    // identification first, then leaves one space.
+    idWidth = std::clamp(idWidth + 1, kMinIdWidth, kMaxIdWidth);
+    std::size_t gap = 2, numbers = 0;
+    for (std::size_t w : widths) numbers += w + gap;
+    if (const std::optional<ScreenArea> screen = screenOf(app)) {
+        const double room =
+            (screen->width - 2 * kFrameSide - kTableLeft - kTableRight) / kCharPixels;
+        const double over = static_cast<double>(kCurveWidth + idWidth + numbers) - room;
+        if (over > 0) {
+            const auto cut = static_cast<std::size_t>(std::ceil(over));
+            idWidth = std::max(kMinIdWidth, idWidth - std::min(idWidth, cut));
+        }
+        if (static_cast<double>(kCurveWidth + idWidth + numbers) > room) {
+            gap = 1;
+            numbers -= widths.size();
+        }
+    }
+    for (std::size_t& w : widths) w += gap;
+    const std::size_t chars = kCurveWidth + idWidth + numbers;
+    fitWidth(app, kTableLeft + kTableRight + kCharPixels * static_cast<double>(chars));
+
+    std::string header = left("Curve", kCurveWidth) + left("Identification", idWidth);
+    std::string units = left("", kCurveWidth) + left("", idWidth);
+    for (std::size_t c = 0; c < heads.size(); ++c) {
+        header += right(heads[c].first, widths[c]);
+        units += right(heads[c].second, widths[c]);
+    }
+    control(app, "header")->string = header;
+    control(app, "headerunits")->string = units;
+
     for (int i = 1; i <= kCurveNumbersRows; ++i) {
         Control* row = control(app, "row" + std::to_string(i));
         Control* show = control(app, "show" + std::to_string(i));
         const std::size_t k = static_cast<std::size_t>(i - 1);
-        if (k >= t.rows.size()) {
+        if (k >= shownRows) {
             row->string.clear();
             show->visible = false;
             continue;
         }
         const TableRow& r = t.rows[k];
-        std::string line = left(r.source.curve, kCurveWidth) + left(r.source.id, kIdWidth);
+        std::string line = left(r.source.curve, kCurveWidth) + left(r.source.id, idWidth);
         if (!r.why.empty()) {
             line += r.why;
         } else {
-            const TableRow* base = t.baseline ? &t.rows[*t.baseline] : nullptr;
-            for (std::size_t c = 0; c < r.values.size(); ++c) {
-                std::optional<double> b;
-                if (base && base != &r && c < base->values.size()) b = base->values[c];
-                line += right(cellText(r.values[c], b, withChange && base != &r), kNumberWidth) +
-                        " ";
-            }
+            for (std::size_t c = 0; c < cells[k].size(); ++c) line += right(cells[k][c], widths[c]);
         }
         row->string = line;
         row->foreground = r.shown ? kLabel : graphics::Color{0.35, 0.35, 0.35};
@@ -281,15 +370,34 @@ void toggleShow(core::App& app, int rowIndex) {
     }
 }
 
-void copyTable(core::App& app) { app.services->copyText(curveNumbersText(app)); }
+void copyTable(core::App& app) {
+    app.services->copyText(curveNumbersText(app));
+}
+
+// "numbers" and "numbers.CSV" are saved as "numbers.csv" and "numbers.CSV"; any other name
+// gets ".csv" added.
+std::string withCsvExtension(const std::string& file) {
+    std::string ext = std::filesystem::path(file).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".csv" ? file : file + ".csv";
+}
 
 void saveCsv(core::App& app) {
     const Table t = currentTable(app);
-    const std::string csv = tableText(t.rows, t.settings, t.baseline, ',');
+    const std::string csv = csvText(t.rows, t.settings, t.baseline);
     const graphics::FileChoice choice = app.services->saveFile(
         core::dataDirectoryText(core::workingDirectoryText(app)) + "*.csv", "Save as CSV");
     if (choice.cancelled) return;
-    const std::string file = choice.folder + choice.file;
+    const std::string file = choice.folder + withCsvExtension(choice.file);
+    std::error_code ec;
+    // The dialog asked about the name typed; a file under the name with ".csv" added is asked
+    // about here.
+    if (file != choice.folder + choice.file && std::filesystem::exists(file, ec)) {
+        const std::optional<std::size_t> answer = app.services->askChoice(
+            "Save as CSV", "The file '" + file + "' exists. Replace it?", {"Replace", "Cancel"});
+        if (answer != std::size_t{0}) return;
+    }
     std::ofstream out(file, std::ios::binary);
     out << csv;
     out.close();
@@ -304,6 +412,30 @@ std::string curveNumbersText(core::App& app) {
     return tableText(t.rows, t.settings, t.baseline, '\t');
 }
 
+Rect curveNumbersPlace(double contentWidth, double height, const std::optional<Rect>& mainWindow,
+                       const std::optional<ScreenArea>& screen) {
+    double width = std::max(kMinWidth, contentWidth);
+    // Without a main window: near the top left of the screen.
+    Rect place{40, 60, width, height};
+    if (mainWindow) {
+        place.left = mainWindow->left + mainWindow->width + 12;
+        place.bottom = mainWindow->bottom + mainWindow->height - height;
+    }
+    if (!screen) return place;
+    const double left = screen->left + kFrameSide,
+                 right = screen->left + screen->width - kFrameSide;
+    const double bottom = screen->bottom + kFrameSide;
+    const double top = screen->bottom + screen->height - kTitleBar;
+    place.width = std::min(width, right - left);
+    place.height = std::min(height, top - bottom);
+    // Right of the main window keeps its buttons in reach; where the screen has no room there,
+    // the window goes against the right edge and covers as little of it as it can.
+    if (!mainWindow) place.left = left + 32;
+    place.left = std::clamp(place.left, left, right - place.width);
+    place.bottom = std::clamp(place.bottom, bottom, top - place.height);
+    return place;
+}
+
 int openCurveNumbers(core::App& app) {
     graphics::Graphics& g = app.gfx;
     if (isOpen(app)) {
@@ -311,48 +443,45 @@ int openCurveNumbers(core::App& app) {
         refresh(app);
         return app.state.curveNumbers;
     }
+    std::optional<Rect> main;
+    if (g.isOpen(core::kMainWindow) &&
+        g.figure(core::kMainWindow).units == graphics::Units::Pixels) {
+        main = g.figure(core::kMainWindow).position;
+    }
     graphics::Figure& f = g.newFigure();
     const int n = f.number;
     app.state.curveNumbers = n;
     f.name = "Curve numbers";
     f.tag = kCurveNumbersTag;
-    // Right of the main window, level with its top, so that every button of the main window
-    // stays in reach: the table is wider than the room beside the chart on most screens, and
-    // a window over the main window would hide Plot, Rescale and EXIT.
-    f.position = {40, 60, kWidth, kHeight};
-    if (g.isOpen(core::kMainWindow) && g.figure(core::kMainWindow).units == graphics::Units::Pixels) {
-        const graphics::Rect main = g.figure(core::kMainWindow).position;
-        f.position = graphics::Rect{main.left + main.width + 12, main.bottom + main.height - kHeight,
-                                    kWidth, kHeight};
-    }
+    f.position = curveNumbersPlace(kMinWidth, kHeight, main, app.services->screenArea());
     f.resizable = false;
     f.color = kWindowBeige;
+    const double width = f.position.width;
 
     core::App* a = &app;
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
+    // Every box reads as typed: the table follows each key.
+    auto typed = [a](Control c) {
+        c.liveEdit = true;
+        c.onClick = [a] { refresh(*a); };
+        return c;
+    };
     const double top = kHeight - 34;
-    Control vl = label("", {12, top, 150, 20}, "velocitiesLabel");
-    add(vl);
-    Control velocities = box("velocities", "", {164, top, 210, 22},
-                             "Velocities to read the force at, separated by commas; Enter "
-                             "reads them");
-    velocities.onClick = [a] { refresh(*a); };
-    add(velocities);
-    add(label("", {390, top, 150, 20}, "massLabel"));
-    Control mass = box("mass", "", {544, top, 80, 22}, "The corner (sprung) mass at the wheel");
-    mass.onClick = [a] { refresh(*a); };
-    add(mass);
-    add(label("", {640, top, 150, 20}, "rateLabel"));
-    Control rate = box("rate", "", {794, top, 80, 22}, "The wheel rate");
-    rate.onClick = [a] { refresh(*a); };
-    add(rate);
-    add(label("Baseline:", {890, top, 64, 20}));
+    add(label("", {12, top, 140, 20}, "velocitiesLabel"));
+    add(typed(box("velocities", "", {156, top, 200, 22},
+                  "Velocities to read the force at, separated by commas")));
+    add(label("", {372, top, 120, 20}, "massLabel"));
+    add(typed(box("mass", "", {496, top, 80, 22}, "The corner (sprung) mass at the wheel")));
+    add(label("", {592, top, 140, 20}, "rateLabel"));
+    add(typed(box("rate", "", {736, top, 80, 22}, "The wheel rate")));
+    const double second = top - 30;
+    add(label("Baseline:", {12, second, 64, 20}));
     Control baseline;
     baseline.style = ControlStyle::PopupMenu;
     baseline.tag = "baseline";
     baseline.items = {"None"};
     baseline.value = 1;
-    baseline.position = {956, top, 150, 22};
+    baseline.position = {80, second, 180, 22};
     baseline.tooltip = "Every other row also shows each number's change in % against this one";
     baseline.onClick = [a] { refresh(*a); };
     add(baseline);
@@ -360,23 +489,27 @@ int openCurveNumbers(core::App& app) {
     copy.style = ControlStyle::PushButton;
     copy.string = "Copy table";
     copy.tag = "copytable";
-    copy.position = {1120, top, 110, 24};
+    copy.position = {276, second, 110, 24};
     copy.font = {"arial"};
     copy.onClick = [a] { copyTable(*a); };
     add(copy);
     Control save = copy;
     save.string = "Save as CSV\u2026";
     save.tag = "savecsv";
-    save.position = {1240, top, 120, 24};
+    save.position = {396, second, 120, 24};
     save.onClick = [a] { saveCsv(*a); };
     add(save);
-    Control range = label("", {12, top - 44, kWidth - 24, 36}, "range");
+    Control range = label("", {12, second - 42, width - 24, 36}, "range");
     range.font = {"arial", 8};
     add(range);
-    Control header = label("", {34, kHeight - kTop, kWidth - 46, 16}, "header");
+    Control header = label("", {kTableLeft, kHeight - kTop + kRowHeight, width - 46, 16}, "header");
     header.font = kRowFont;
     header.font.weight = "bold";
     add(header);
+    Control units = header;
+    units.tag = "headerunits";
+    units.position.bottom = kHeight - kTop;
+    add(units);
     for (int i = 1; i <= kCurveNumbersRows; ++i) {
         const double y = kHeight - kTop - kRowHeight * i;
         Control show;
@@ -387,7 +520,8 @@ int openCurveNumbers(core::App& app) {
         show.visible = false;
         show.onClick = [a, i] { toggleShow(*a, i); };
         add(show);
-        Control row = label("", {34, y, kWidth - 46, 16}, "row" + std::to_string(i));
+        Control row = label("", {kTableLeft, y, width - kTableLeft - kTableRight, 16},
+                            "row" + std::to_string(i));
         row.font = kRowFont;
         add(row);
     }

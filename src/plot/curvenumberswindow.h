@@ -2,17 +2,27 @@
 // Show tick per curve that takes the curve off the chart without losing its slot.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/app.h"
 
 namespace kelmodex::plot {
 
-// Tag of the window, and of its controls: edit boxes "velocities", "mass", "rate"; the pop-up
-// "baseline"; buttons "copytable", "savecsv"; texts "range", "header", "row1".."row32" and
-// the Show ticks "show1".."show32" (on each overlay's compression row).
+// Tag of the window, and of its controls: edit boxes "velocities", "mass", "rate" (read as
+// typed); the pop-up "baseline"; buttons "copytable", "savecsv"; texts "range", "header" (the
+// column names), "headerunits" (their units, below), "row1".."row32" and the Show ticks
+// "show1".."show32" (on each overlay's compression row).
 inline constexpr const char* kCurveNumbersTag = "CurveNumbers";
 inline constexpr int kCurveNumbersRows = 32;  // 14 overlays, the imported and dynamometer curves
+
+// The window's client area (pixels, from the screen's lower-left corner) for a table of
+// contentWidth pixels and a window height: as wide as the content but never wider than the
+// screen area, right of the main window where it fits there, else against the area's right
+// edge; frame and title bar inside the area. Without a screen, right of the main window.
+graphics::Rect curveNumbersPlace(double contentWidth, double height,
+                                 const std::optional<graphics::Rect>& mainWindow,
+                                 const std::optional<graphics::ScreenArea>& screen);
 
 // Opens the window beside the chart (raises it when open) and returns its number.
 int openCurveNumbers(core::App& app);

@@ -47,7 +47,9 @@ bool noted(const core::State& s, const char* name) {
     return std::find(s.chartNotes.begin(), s.chartNotes.end(), name) != s.chartNotes.end();
 }
 
-std::string numberText(double v) { return text::numberToText(v); }
+std::string numberText(double v) {
+    return text::numberToText(v);
+}
 
 std::string csvCell(const std::string& cell, char sep) {
     if (sep == '\t' || cell.find_first_of(",\"\n") == std::string::npos) return cell;
@@ -69,26 +71,28 @@ std::vector<ChartBranch> chartBranches(const core::State& s, bool si) {
         const core::OverlayRecord& r = s.plotdata[static_cast<std::size_t>(i - 1)];
         if (r.isEmpty()) continue;
         const std::string n = std::to_string(i);
-        out.push_back({n, i, branchId(r.curveID1, true), "compression",
-                       model::displayVelocity(r.cmpvelocity, units.velocity, *r.compscale,
-                                              *r.motionratio),
-                       model::displayForce(r.cmpforce, *r.compscale, units.force, *r.gasforce,
-                                           *r.motionratio)});
-        out.push_back({n, i, branchId(r.curveID1, false), "rebound",
-                       model::displayVelocity(r.rebvelocity, units.velocity, *r.rebscale,
-                                              *r.motionratio),
-                       model::displayForce(r.rebforce, *r.rebscale, units.force, *r.gasforce,
-                                           *r.motionratio)});
+        out.push_back(
+            {n, i, branchId(r.curveID1, true), "compression",
+             model::displayVelocity(r.cmpvelocity, units.velocity, *r.compscale, *r.motionratio),
+             model::displayForce(r.cmpforce, *r.compscale, units.force, *r.gasforce,
+                                 *r.motionratio)});
+        out.push_back(
+            {n, i, branchId(r.curveID1, false), "rebound",
+             model::displayVelocity(r.rebvelocity, units.velocity, *r.rebscale, *r.motionratio),
+             model::displayForce(r.rebforce, *r.rebscale, units.force, *r.gasforce,
+                                 *r.motionratio)});
     }
     // The held measured curves are kept in the units the chart shows.
     if (noted(s, "Imported curve") && s.import.cols >= 3 && s.import.rows > 1) {
         const std::vector<double> v = column(s.import, 0);
-        out.push_back({"Import", 0, "Imported curve", "compression", v, column(s.import, 1)});
-        out.push_back({"Import", 0, "Imported curve", "rebound", v, column(s.import, 2)});
+        out.push_back(
+            {"Import", 0, "Comp: Imported curve", "compression", v, column(s.import, 1)});
+        out.push_back({"Import", 0, "Reb: Imported curve", "rebound", v, column(s.import, 2)});
     }
     if (noted(s, "Dynamometer curve") && (!s.Cvel.empty() || !s.Rvel.empty())) {
-        out.push_back({"Dyno", 0, "Dynamometer curve", "compression", s.Cvel, s.Cforce});
-        out.push_back({"Dyno", 0, "Dynamometer curve", "rebound", s.Rvel, s.Rforce});
+        out.push_back(
+            {"Dyno", 0, "Comp: Dynamometer curve", "compression", s.Cvel, s.Cforce});
+        out.push_back({"Dyno", 0, "Reb: Dynamometer curve", "rebound", s.Rvel, s.Rforce});
     }
     return out;
 }
@@ -96,9 +100,8 @@ std::vector<ChartBranch> chartBranches(const core::State& s, bool si) {
 std::vector<std::string> numberHeadings(const TableSettings& t) {
     const std::string v = t.si ? "m/s" : "in/s";
     const std::string f = t.si ? "N" : "lbs";
-    std::vector<std::string> h = {"v knee " + v,         "F knee " + f,
-                                  "c_LS " + f + "/(" + v + ")", "c_HS " + f + "/(" + v + ")",
-                                  "rms " + f};
+    std::vector<std::string> h = {"v knee " + v, "F knee " + f, "c_LS " + f + "/(" + v + ")",
+                                  "c_HS " + f + "/(" + v + ")", "rms " + f};
     for (double x : t.velocities) h.push_back("F@" + numberText(x) + v + " " + f);
     if (t.corner) {
         h.push_back("\xce\xb6_LS");  // zeta
@@ -116,7 +119,7 @@ std::vector<TableRow> readTable(std::vector<ChartBranch> branches, const TableSe
         row.shown = b.overlay == 0 || std::find(hiddenCurves.begin(), hiddenCurves.end(),
                                                 b.overlay) == hiddenCurves.end();
         const std::vector<double> v = magnitudes(b.velocity), f = magnitudes(b.force);
-        const std::string name = b.overlay ? "Curve " + b.curve : b.id;
+        const std::string name = b.overlay ? "Curve " + b.curve : b.id.substr(b.id.find(": ") + 2);
         const model::BranchSamples samples{v, f, name, b.branch, unit};
         try {
             const model::TwoSlopeFit fit = model::fitTwoSlopes(samples, t.end);
@@ -142,7 +145,9 @@ std::vector<TableRow> readTable(std::vector<ChartBranch> branches, const TableSe
     return rows;
 }
 
-std::string rowName(const TableRow& r) { return r.source.curve + " " + r.source.branch; }
+std::string rowName(const TableRow& r) {
+    return r.source.curve + " " + r.source.branch;
+}
 
 std::string tableText(const std::vector<TableRow>& rows, const TableSettings& t,
                       std::optional<std::size_t> baseline, char sep) {
@@ -174,8 +179,8 @@ std::string tableText(const std::vector<TableRow>& rows, const TableSettings& t,
         if (base) {
             for (std::size_t i = 0; i < headings.size(); ++i) {
                 std::optional<double> change;
-                if (&r != base && i < r.values.size() && i < base->values.size() &&
-                    r.values[i] && base->values[i]) {
+                if (&r != base && i < r.values.size() && i < base->values.size() && r.values[i] &&
+                    base->values[i]) {
                     change = model::percentChange(*r.values[i], *base->values[i]);
                 }
                 cells.push_back(change ? numberText(*change) : "");
@@ -189,6 +194,23 @@ std::string tableText(const std::vector<TableRow>& rows, const TableSettings& t,
         out += line(cells);
     }
     return out;
+}
+
+std::string csvText(const std::vector<TableRow>& rows, const TableSettings& t,
+                    std::optional<std::size_t> baseline) {
+    const std::string v = t.si ? "m/s" : "inches/s";
+    // No commas in these lines: a spreadsheet shows each in one cell.
+    std::string out = "# Curve numbers of the chart\n";
+    out += "# Range read: 0 to " + numberText(t.end) + " " + v + " (the chart's vmax)\n";
+    out += std::string("# Units: velocities ") + v + "; forces " + (t.si ? "N" : "lbs") + "\n";
+    if (t.corner) {
+        out += "# Corner mass: " + numberText(t.corner->mass) + (t.si ? " kg" : " lb") + "\n";
+        out +=
+            "# Wheel rate: " + numberText(t.corner->rate) + (t.si ? " N/mm" : " lbs/inch") + "\n";
+    } else {
+        out += "# Corner mass: not given\n# Wheel rate: not given\n";
+    }
+    return out + tableText(rows, t, baseline, ',');
 }
 
 }  // namespace kelmodex::plot

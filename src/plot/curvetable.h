@@ -14,10 +14,11 @@ namespace kelmodex::plot {
 
 // One branch of a curve the chart shows, as it draws it (chart units, after the motion ratio).
 struct ChartBranch {
-    std::string curve;  // "1" ... "14", "Import", "Dyno"
-    int overlay = 0;    // the overlay's number, 0 for a held measured curve
-    std::string id;     // the branch's part of the identification ("Comp: D21 - LSC20 - HSC30")
-    std::string branch; // "compression" or "rebound"
+    std::string curve;   // "1" ... "14", "Import", "Dyno"
+    int overlay = 0;     // the overlay's number, 0 for a held measured curve
+    std::string id;      // the branch's part of the identification ("Comp: D21 - LSC20 - HSC30",
+                         // "Imported curve, rebound")
+    std::string branch;  // "compression" or "rebound"
     std::vector<double> velocity, force;
 };
 
@@ -27,8 +28,8 @@ std::vector<ChartBranch> chartBranches(const core::State& s, bool si);
 
 struct TableSettings {
     bool si = true;
-    double end = 0;                     // range end: the chart's vmax
-    std::vector<double> velocities;     // the force columns
+    double end = 0;                       // range end: the chart's vmax
+    std::vector<double> velocities;       // the force columns
     std::optional<model::Corner> corner;  // damping ratios when given
 };
 
@@ -55,5 +56,10 @@ std::string rowName(const TableRow& r);
 // baseline row (index into rows), every number also gets its change in % against it.
 std::string tableText(const std::vector<TableRow>& rows, const TableSettings& t,
                       std::optional<std::size_t> baseline, char sep);
+
+// The text of a CSV file: first the lines that say what the numbers were read with, each
+// starting with "#" (range, units, corner mass and wheel rate), then the table with commas.
+std::string csvText(const std::vector<TableRow>& rows, const TableSettings& t,
+                    std::optional<std::size_t> baseline);
 
 }  // namespace kelmodex::plot

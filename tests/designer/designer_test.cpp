@@ -5,10 +5,15 @@
 #include <algorithm>
 
 #include "core/controls.h"
+#include "designer/designerstack.h"
 #include "designer/stackdesigner.h"
+#include "files/valvelibrary.h"
+#include "model/shimcard.h"
+#include "platform/graphics/textmetrics.h"
 #include "plot/chart.h"
 #include "plot/designercurves.h"
 #include "tests/files/files_session.h"
+#include "windows/plotfigure.h"
 
 namespace kelmodex {
 namespace {
@@ -64,7 +69,8 @@ struct Designer : testing::FilesSession {
     }
     std::vector<std::string> rows() {
         std::vector<std::string> out;
-        for (int k = 1; k <= designer::kMaxRows && at("thickness" + std::to_string(k)).visible; ++k) {
+        for (int k = 1; k <= designer::kMaxRows && at("thickness" + std::to_string(k)).visible;
+             ++k) {
             const std::string n = std::to_string(k);
             out.push_back(at("thickness" + n).string + "-" + at("diameter" + n).string + "x" +
                           at("count" + n).string);
@@ -83,12 +89,25 @@ TEST(StackDesigner, OpensOnTheStackChosenFromTheCardOrTheChartMenu) {
         double piston;
     };
     const Case cases[] = {
-        {"card", "L90", {"0.20-22x1", "0.15-22x1", "0.20-20x1", "0.20-18x1", "0.20-16x1",
-                         "0.20-14x1", "0.20-12x1"}, "9", "0.7", 2},
-        {"card", "D37", {"0.15-12x1", "0.20-22x5", "0.10-20x1", "0.10-18x1", "0.10-14x1",
-                         "0.10-12x1"}, "8", "0.8", 1},
-        {"chart menu", "L64", {"0.20-22x1", "0.10-20x1", "0.10-18x1", "0.20-16x1", "0.15-14x1",
-                               "0.15-12x1"}, "9", "0.6", 2},
+        {"card",
+         "L90",
+         {"0.20-22x1", "0.15-22x1", "0.20-20x1", "0.20-18x1", "0.20-16x1", "0.20-14x1",
+          "0.20-12x1"},
+         "9",
+         "0.7",
+         2},
+        {"card",
+         "D37",
+         {"0.15-12x1", "0.20-22x5", "0.10-20x1", "0.10-18x1", "0.10-14x1", "0.10-12x1"},
+         "8",
+         "0.8",
+         1},
+        {"chart menu",
+         "L64",
+         {"0.20-22x1", "0.10-20x1", "0.10-18x1", "0.20-16x1", "0.15-14x1", "0.15-12x1"},
+         "9",
+         "0.6",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + c.valve);
@@ -187,6 +206,8 @@ TEST(StackDesigner, AnEntryThatDoesNotReadIsNamedAndNothingIsLost) {
         EXPECT_EQ(t.at(c.tag).string, c.text) << "what the user typed stays";
         EXPECT_EQ(t.dashed().y, before) << "the chart keeps the last good curve";
         EXPECT_EQ(t.services.errors, 0) << "typing shows no message box";
+        EXPECT_FALSE(t.at("plotstack").enabled);
+        EXPECT_FALSE(t.at("savevalve").enabled);
         // The buttons refuse it with a message naming the entry, and store nothing.
         t.press("plotstack");
         EXPECT_EQ(t.services.errors, 1);
@@ -201,14 +222,17 @@ TEST(StackDesigner, RowsAreAddedRemovedAndMoved) {
     ASSERT_EQ(t.rows(), (std::vector<std::string>{"0.10-22x1", "0.10-16x1", "0.10-12x1"}));
     t.choose("row2", 1);
     t.press("addshim");  // a copy below the chosen row, chosen in its turn
-    EXPECT_EQ(t.rows(), (std::vector<std::string>{"0.10-22x1", "0.10-16x1", "0.10-16x1", "0.10-12x1"}));
+    EXPECT_EQ(t.rows(),
+              (std::vector<std::string>{"0.10-22x1", "0.10-16x1", "0.10-16x1", "0.10-12x1"}));
     EXPECT_EQ(t.at("row3").value, 1);
     t.type("diameter3", "18");
     t.press("moveup");
-    EXPECT_EQ(t.rows(), (std::vector<std::string>{"0.10-22x1", "0.10-18x1", "0.10-16x1", "0.10-12x1"}));
+    EXPECT_EQ(t.rows(),
+              (std::vector<std::string>{"0.10-22x1", "0.10-18x1", "0.10-16x1", "0.10-12x1"}));
     t.press("movedown");
     t.press("movedown");
-    EXPECT_EQ(t.rows(), (std::vector<std::string>{"0.10-22x1", "0.10-16x1", "0.10-12x1", "0.10-18x1"}));
+    EXPECT_EQ(t.rows(),
+              (std::vector<std::string>{"0.10-22x1", "0.10-16x1", "0.10-12x1", "0.10-18x1"}));
     t.choose("row1", 1);
     t.press("removeshim");
     EXPECT_EQ(t.rows(), (std::vector<std::string>{"0.10-16x1", "0.10-12x1", "0.10-18x1"}));
@@ -231,8 +255,8 @@ TEST(StackDesigner, PlotThisStackTakesTheNextSlotNamedByTheStack) {
     EXPECT_EQ(r.compression_velocity, x);
     EXPECT_EQ(r.compression_force, y);
     EXPECT_EQ(r.rebound_force, t.app.state.plotdata.at(0).rebound_force) << "rebound as set up";
-    EXPECT_EQ(r.curveID1.rfind("2  Comp:  stack 0.15-12, 0.20-22x2, ", 0), 0u) << r.curveID1;
-    EXPECT_NE(r.curveID1.find("(from D30) - LSC"), std::string::npos) << r.curveID1;
+    // Named by its base and what changed: the face shim doubled.
+    EXPECT_EQ(r.curveID1.rfind("2  Comp:  D30 edited: +0.20-22 - LSC", 0), 0u) << r.curveID1;
     // The identification list shows it, and the chart draws it in its slot's colour.
     const auto& texts = t.ids().texts;
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
@@ -280,6 +304,198 @@ TEST(StackDesigner, ClosingTakesItsCurvesOffTheChart) {
     // A Plot afterwards draws none of them again.
     t.plot();
     EXPECT_TRUE(t.designerLines().empty());
+}
+
+// The roles of rows as the card lists them: from the piston side to the clamp.
+TEST(StackDesigner, EachRowIsLabelledByItsRoleInTheCardsOrder) {
+    using R = designer::RowRole;
+    struct Case {
+        const char* stack;
+        std::vector<R> roles;
+    };
+    const Case cases[] = {
+        // 12 mm shims first on D stacks: spacers under the 22 mm face shim.
+        {"D21",
+         {R::Spacer, R::Spacer, R::FaceShim, R::Stack, R::Stack, R::Stack, R::Stack, R::ClampSide}},
+        {"D37", {R::Spacer, R::FaceShim, R::Stack, R::Stack, R::Stack, R::ClampSide}},
+        {"L48", {R::Spacer, R::FaceShim, R::Stack, R::Stack, R::Stack, R::Stack, R::ClampSide}},
+        {"L40", {R::FaceShim, R::Stack, R::ClampSide}},
+        // Two 22 mm rows: the first meets the seat.
+        {"L65", {R::FaceShim, R::Stack, R::Stack, R::Stack, R::Stack, R::Stack, R::ClampSide}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stack);
+        const designer::StackTexts texts =
+            designer::stackTexts(model::findCardStack(c.stack)->valve);
+        EXPECT_EQ(designer::rowRoles(texts.rows), c.roles);
+    }
+    EXPECT_EQ(designer::rowRoles({{"0.1", "20", "1"}}), std::vector<R>{R::FaceShim});
+    EXPECT_EQ(designer::rowRoles({{"0.1", "12", "1"}, {"0.1", "x", "1"}}),
+              (std::vector<R>{R::FaceShim, R::ClampSide}));
+
+    // The window shows them beside the rows and follows the diameters as they are typed.
+    Designer t;
+    t.openFromCard("D21");
+    const auto shown = [&t] {
+        std::vector<std::string> out;
+        for (int k = 1; k <= designer::kMaxRows; ++k) {
+            const graphics::Control& c = t.at("role" + std::to_string(k));
+            if (c.visible) out.push_back(c.string);
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"spacer", "spacer", "face shim", "stack", "stack",
+                                                 "stack", "stack", "clamp side"}));
+    t.type("diameter1", "24");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"face shim", "stack", "stack", "stack", "stack",
+                                                 "stack", "stack", "clamp side"}));
+}
+
+TEST(StackDesigner, OpeningAgainAsksBeforeUnsavedEditsAreLost) {
+    struct Case {
+        const char* how;
+        std::optional<std::size_t> answer;  // none: Escape
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"card", 1, false},       {"card", std::nullopt, false}, {"card", 0, true},
+        {"chart menu", 1, false}, {"chart menu", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " answer " +
+                     (c.answer ? std::to_string(*c.answer) : "Escape"));
+        Designer t;
+        t.openFromCard("D21");
+        const int first = t.window();
+        t.type("thickness3", "0.30");
+        t.services.nextChoice = c.answer;
+        if (std::string(c.how) == "card") {
+            t.openFromCard("D35");
+        } else {
+            t.Session::choose("CompressionValve", "D35");
+            t.chartMenu("Shim stack designer\u2026");
+        }
+        EXPECT_EQ(t.services.questions, 1);
+        EXPECT_NE(t.services.lastQuestion.find("edits of D21"), std::string::npos)
+            << t.services.lastQuestion;
+        if (c.replaced) {
+            EXPECT_NE(t.at("base").string.find("valve D35"), std::string::npos);
+            EXPECT_EQ(t.at("thickness2").string, "0.25");  // D35's face shim
+            EXPECT_EQ(t.at("thickness3").string, "0.25");
+        } else {
+            EXPECT_EQ(t.window(), first);
+            EXPECT_TRUE(t.app.gfx.isOpen(first));
+            EXPECT_EQ(t.at("thickness3").string, "0.30") << "the edit is kept";
+            EXPECT_NE(t.at("base").string.find("valve D21"), std::string::npos);
+        }
+        EXPECT_EQ(t.services.errors, 0) << t.services.lastError;
+    }
+
+    // No question where nothing would be lost: untouched, or saved as a valve.
+    Designer t;
+    t.openFromCard("D21");
+    t.openFromCard("D25");
+    EXPECT_EQ(t.services.questions, 0);
+    t.type("thickness2", "0.20");
+    t.services.nextText = "D25 firm";
+    t.press("savevalve");
+    ASSERT_EQ(t.services.errors, 0) << t.services.lastError;
+    t.openFromCard("L40");
+    EXPECT_EQ(t.services.questions, 0);
+    EXPECT_EQ(t.at("thickness1").string, "0.10");
+}
+
+// A saved valve shows the seat of its piston wherever it stands in the pop-up, and keeps it
+// in the library file.
+TEST(StackDesigner, ASavedValveShowsTheSeatOfItsPiston) {
+    struct Case {
+        const char* base;
+        double piston;  // 1 degressive, 2 linear; 0: as the base
+        const char* seat;
+    };
+    const Case cases[] = {
+        {"D35", 0, "5820-02"}, {"L45", 0, "5820-02"},  {"L48", 0, "5820-01"},
+        {"D35", 2, "5820-01"}, {"L120", 1, "5820-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " piston " + std::to_string(c.piston));
+        Designer t;
+        t.openFromCard(c.base);
+        if (c.piston != 0) t.choose("piston", c.piston);
+        t.services.nextText = std::string(c.base) + " saved";
+        t.press("savevalve");
+        ASSERT_EQ(t.services.errors, 0) << t.services.lastError;
+        t.Session::choose("CompressionValve", std::string(c.base) + " saved");
+        t.Session::choose("ReboundValve", std::string(c.base) + " saved");
+        t.act("valveseatcompression");
+        t.act("valveseatrebound");
+        EXPECT_EQ(t.control("valveseatcompression").string, c.seat);
+        EXPECT_EQ(t.control("valveseatrebound").string, c.seat);
+        const files::ValveLibrary library = files::readValveLibrary(files::valveLibraryPath(t.app));
+        ASSERT_EQ(library.size(), 1u);
+        EXPECT_EQ(library[0].seat, c.seat);
+        // The data set's valves keep the seat of their place in the list.
+        t.Session::choose("CompressionValve", "L45");
+        t.act("valveseatcompression");
+        EXPECT_EQ(t.control("valveseatcompression").string, "5820-02");
+    }
+}
+
+TEST(StackDesigner, AnEmptyStackIsSaidInTheWindowAndPopsUpNoMessage) {
+    Designer t;
+    t.openFromCard("L40");
+    for (int k = 0; k < 3; ++k) {
+        t.choose("row1", 1);
+        t.press("removeshim");
+    }
+    EXPECT_TRUE(t.rows().empty());
+    EXPECT_NE(t.at("status").string.find("holds no shim"), std::string::npos)
+        << t.at("status").string;
+    EXPECT_FALSE(t.at("plotstack").enabled);
+    EXPECT_FALSE(t.at("savevalve").enabled);
+    EXPECT_FALSE(t.at("removeshim").enabled);
+    EXPECT_EQ(t.services.errors, 0) << t.services.lastError;
+    t.press("addshim");
+    EXPECT_EQ(t.rows().size(), 1u);
+    EXPECT_TRUE(t.at("plotstack").enabled);
+    EXPECT_TRUE(t.at("removeshim").enabled);  // the new row is chosen
+
+    // Remove and move wait for a chosen row instead of answering with a message.
+    Designer u;
+    u.openFromCard("L45");
+    for (const char* tag : {"removeshim", "moveup", "movedown"}) {
+        EXPECT_FALSE(u.at(tag).enabled) << tag;
+    }
+    u.choose("row2", 1);
+    for (const char* tag : {"removeshim", "moveup", "movedown"}) {
+        EXPECT_TRUE(u.at(tag).enabled) << tag;
+    }
+}
+
+TEST(StackDesigner, ThePlottedStacksIdentificationEndsInsideTheChart) {
+    Designer t;
+    t.plot();
+    t.openFromCard("D21");
+    // Every row changed: the change is long.
+    for (int k = 1; k <= 8; ++k) t.type("thickness" + std::to_string(k), "0.3" + std::to_string(k));
+    t.type("clamp", "10");
+    t.type("adjust", "0.45");
+    t.press("plotstack");
+    ASSERT_EQ(t.services.errors, 0) << t.services.lastError;
+    const std::string id = t.app.state.plotdata.at(1).curveID1;
+    EXPECT_EQ(id.rfind("2  Comp:  D21 edited: -0.25-12", 0), 0u) << id;
+    EXPECT_NE(id.find("... - LSC"), std::string::npos) << id;
+    // The chart's identification texts start a tenth into the list's axes; the list is
+    // widened where the line needs it, as for a saved valve of a long name.
+    const graphics::Figure& chart = t.app.gfx.figure(core::kChartWindow);
+    const graphics::Axes& list = t.app.gfx.axes(t.app.gfx.findOne(core::kChartWindow, "ID"));
+    const double room =
+        chart.position.width * (1 - list.position.left - 0.1 * list.position.width);
+    EXPECT_LE(graphics::textWidthPoints(id, windows::identificationFont()), room) << id;
+    const std::string part = id.substr(10, id.find(" - LSC") - 10);
+    EXPECT_LE(graphics::textWidthPoints(part, windows::identificationFont()),
+              graphics::textWidthPoints(std::string(40, '0'), windows::identificationFont()))
+        << part;
 }
 
 }  // namespace

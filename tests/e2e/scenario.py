@@ -58,9 +58,9 @@ CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
               "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026"]
 
 NUMBERS = "Curve numbers"
-# Its Copy table button lies 10 px below the window's top edge whatever the
+# Its Copy table button lies 41 px below the window's top edge whatever the
 # window's height: left, pixels from the top to the button's top, width, height.
-COPY_TABLE = (1120, 10, 110, 24)
+COPY_TABLE = (276, 41, 110, 24)
 
 DESIGNER = "Shim stack designer"
 DESIGNER_SIZE = (760, 560)

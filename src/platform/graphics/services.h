@@ -45,6 +45,12 @@ public:
     bool update(std::size_t, std::size_t) override { return true; }
 };
 
+// The part of the screen that windows may take (without panels and task bars), in pixels
+// counted as figure positions count: from the screen's lower-left corner.
+struct ScreenArea {
+    double left = 1, bottom = 1, width = 0, height = 0;
+};
+
 class Services {
 public:
     virtual ~Services() = default;
@@ -95,6 +101,18 @@ public:
         (void)title, (void)prompt, (void)initial;
         return std::nullopt;
     }
+
+    // Asks a question with the answers given: the first is the default (Return), the last is
+    // what Escape and the close box answer; the index of the answer chosen. None when no
+    // question could be asked (the default: no screen).
+    virtual std::optional<std::size_t> askChoice(const std::string& title,
+                                                 const std::string& question,
+                                                 const std::vector<std::string>& answers) {
+        (void)title, (void)question, (void)answers;
+        return std::nullopt;
+    }
+    // Where windows may go; none without a screen (tests, the command-line tool).
+    virtual std::optional<ScreenArea> screenArea() { return std::nullopt; }
 
 private:
     std::map<std::string, std::string> settings_;
@@ -163,6 +181,19 @@ public:
         lastTextPrompt = prompt;
         return nextText;
     }
+    // Questions: the answer given (none: Escape), the last question and how many were asked.
+    std::optional<std::size_t> nextChoice;
+    std::string lastQuestion;
+    int questions = 0;
+    std::optional<std::size_t> askChoice(const std::string&, const std::string& question,
+                                         const std::vector<std::string>&) override {
+        lastQuestion = question;
+        ++questions;
+        return nextChoice;
+    }
+    // The screen a test pretends to have (none: no screen).
+    std::optional<ScreenArea> screen;
+    std::optional<ScreenArea> screenArea() override { return screen; }
     std::unique_ptr<Progress> startProgress(const std::string& label) override {
         ++progressStarted;
         lastProgressLabel = label;

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -141,6 +144,34 @@ class QtServices : public graphics::Services {
                                   QString::fromStdString(initial), &ok);
         if (!ok) return std::nullopt;
         return answer.toStdString();
+    }
+    std::optional<std::size_t> askChoice(const std::string& title, const std::string& question,
+                                         const std::vector<std::string>& answers) override {
+        view_.sync();
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
+                        QString::fromStdString(question), QMessageBox::NoButton, activeWindow());
+        std::vector<QAbstractButton*> buttons;
+        for (const std::string& a : answers) {
+            buttons.push_back(box.addButton(QString::fromStdString(a), QMessageBox::AcceptRole));
+        }
+        if (buttons.empty()) return std::nullopt;
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        box.setEscapeButton(buttons.back());
+        box.exec();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (box.clickedButton() == buttons[i]) return i;
+        }
+        return std::nullopt;  // closed, or Escape
+    }
+    std::optional<graphics::ScreenArea> screenArea() override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return std::nullopt;
+        const QRect all = screen->geometry(), free = screen->availableGeometry();
+        // Figure positions count from the lower-left corner of the whole screen, from 1.
+        return graphics::ScreenArea{
+            static_cast<double>(free.x() - all.x() + 1),
+            static_cast<double>(all.y() + all.height() - (free.y() + free.height()) + 1),
+            static_cast<double>(free.width()), static_cast<double>(free.height())};
     }
     // How many errors were shown so far; an action that raised the count failed.
     int errorsShown() const { return errorsShown_; }
