@@ -115,6 +115,23 @@ const std::vector<Press>& presses() {
              EXPECT_GT(t.app.state.import.rows, 1u);
              EXPECT_GT(t.chartLines(), before);
          }},
+        {"print", [](Program& t) { t.mainControl("printall").value = 1; },
+         [](Program& t, std::size_t) {
+             // All: the chart first, then every other open window that shows a
+             // chart or drawing (turn windows, the designer), and nothing else.
+             const std::vector<int>& pages = t.services.lastPrintedPages;
+             ASSERT_FALSE(pages.empty());
+             EXPECT_EQ(pages.front(), core::kChartWindow);
+             for (int n : t.app.gfx.openFigures()) {
+                 bool chart = false;
+                 for (graphics::ObjectId id : t.app.gfx.figure(n).children) {
+                     chart = chart || (t.app.gfx.isAxes(id) && t.app.gfx.axes(id).visible);
+                 }
+                 const bool printed = std::find(pages.begin(), pages.end(), n) != pages.end();
+                 EXPECT_EQ(printed, chart && n != core::kMainWindow)
+                     << "window " << n << " " << t.app.gfx.figure(n).name;
+             }
+         }},
         {"lscscan", nullptr,
          [](Program& t, std::size_t before) { EXPECT_GT(t.chartLines(), before + 2); }},
         {"export", [](Program& t) { t.mainControl("plotindex").string = "1"; },

@@ -12,6 +12,17 @@
 
 namespace kelmodex::qtui {
 
+// Which windows a sync brings up, back to front; the last one also gets the
+// focus. open: the shown figures, back to front, as the model stacks them;
+// raised: those the model brought to the front since the last sync; opened:
+// those this sync shows for the first time (or again); origin: the figure
+// whose control started the running action (0: none). Without an origin the
+// model's whole order is shown. An action keeps the window it was started
+// from on top and active: the windows it raised (the chart, the main window)
+// come up beneath it; only windows it opened come over it.
+std::vector<int> raiseOrder(const std::vector<int>& open, const std::vector<int>& raised,
+                            const std::vector<int>& opened, int origin);
+
 class QtView {
   public:
     // A QApplication must exist. The view becomes the model's only listener.
