@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chartmenu.h"
+#include "core/windows.h"
 #include "plot/print.h"
 #include "tests/support/session.h"
 

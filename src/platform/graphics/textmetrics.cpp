@@ -56,7 +56,7 @@ std::string elideToWidth(const std::string& text, double points, const Font& fon
         std::size_t next = end + 1;
         while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
         const double w = textWidthPoints(text.substr(end, next - end), one);
-        if (used + w > room) break;
+        if (used + w > room + 1e-9) break;  // sums of widths carry rounding
         used += w;
         end = next;
     }

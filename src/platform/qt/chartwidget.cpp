@@ -477,33 +477,38 @@ void ChartWidget::placeLabels() {
                                            yAxis->coordToPixel(line.y[*i])),
                                    textSize(item->font(), item->text()), box);
         // Labels never overlap: one that would is left out (the earlier ones stay).
-        if (r.isEmpty() || std::any_of(taken.begin(), taken.end(),
-                                       [&r](const QRectF& t) { return t.intersects(r); })) {
+        // A pixel apart at least, so that neighbours read as two.
+        const QRectF spaced = r.adjusted(-1, -1, 1, 1);
+        if (r.isEmpty() || std::any_of(taken.begin(), taken.end(), [&spaced](const QRectF& t) {
+                return t.intersects(spaced);
+            })) {
             continue;
         }
         taken.push_back(r);
         item->position->setType(QCPItemPosition::ptAbsolute);
         item->position->setCoords(r.topLeft());
         item->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         item->setVisible(true);
     }
 }
 
 QSizeF textSize(const QFont& font, const QString& text) {
-    const QFontMetricsF fm(font);
-    return QSizeF(fm.horizontalAdvance(text), fm.height());
+    // Measured as QCPItemText measures what it draws (whole pixels).
+    return QFontMetrics(font).boundingRect(QRect(), Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop, text).size();
 }
 
 QRectF labelRect(QPointF at, QSizeF size, const QRectF& box) {
     if (size.width() > box.width() || size.height() > box.height()) return {};
     constexpr double gap = 2;
-    // Right of the point where the box has room, else left of it; centred on
-    // it in height, moved in where that would leave the box.
+    // Right of the point where the box has room, else left of it; above it
+    // (off its own line), else below; moved in where that would leave the box.
     double left = at.x() + gap;
     if (left + size.width() > box.right()) left = at.x() - gap - size.width();
     left = std::clamp(left, box.left(), box.right() - size.width());
-    const double top =
-        std::clamp(at.y() - size.height() / 2, box.top(), box.bottom() - size.height());
+    double top = at.y() - gap - size.height();
+    if (top < box.top()) top = at.y() + gap;
+    top = std::clamp(top, box.top(), box.bottom() - size.height());
     return QRectF(QPointF(left, top), size);
 }
 

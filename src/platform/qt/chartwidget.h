@@ -72,8 +72,8 @@ class ChartWidget : public QCustomPlot {
 // The size of text set in font, in pixels.
 QSizeF textSize(const QFont& font, const QString& text);
 // Where a label of size goes beside the point at (pixels): right of it, or
-// left where the box has no room, centred in height, kept inside box; empty
-// when the box is smaller than the label.
+// left where the box has no room; above it, or below at the box's top; kept
+// inside box; empty when the box is smaller than the label.
 QRectF labelRect(QPointF at, QSizeF size, const QRectF& box);
 
 // Whether they differ at most in their lines, texts and image (with fixed

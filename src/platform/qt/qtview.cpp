@@ -198,16 +198,22 @@ class QtServices : public graphics::Services {
 }  // namespace
 
 std::vector<int> raiseOrder(const std::vector<int>& open, const std::vector<int>& raised,
-                            const std::vector<int>& opened, int origin) {
+                            const std::vector<int>& opened, int origin,
+                            const std::vector<int>& backdrops) {
     const auto has = [](const std::vector<int>& list, int n) {
         return std::find(list.begin(), list.end(), n) != list.end();
     };
     if (origin == 0 || !has(open, origin)) return open;
+    // The backdrops first, then the window clicked and the others raised, in
+    // the model's order; then the windows opened.
     std::vector<int> order;
     for (int n : open) {
-        if (n != origin && has(raised, n) && !has(opened, n)) order.push_back(n);
+        if (n != origin && has(raised, n) && !has(opened, n) && has(backdrops, n)) order.push_back(n);
     }
-    if (!has(opened, origin)) order.push_back(origin);
+    for (int n : open) {
+        if (has(opened, n)) continue;
+        if (n == origin || (has(raised, n) && !has(backdrops, n))) order.push_back(n);
+    }
     for (int n : open) {
         if (has(opened, n)) order.push_back(n);
     }
@@ -254,7 +260,7 @@ struct QtView::Impl : ViewHost {
             // Headless platforms have no stacking (and say so on every raise).
             const QString platform = QGuiApplication::platformName();
             if (platform != "offscreen" && platform != "minimal") {
-                const std::vector<int> order = raiseOrder(open, raised, opened, origin);
+                const std::vector<int> order = raiseOrder(open, raised, opened, origin, backdrops);
                 for (int n : order) windows[n]->raise();  // back to front
                 if (!order.empty()) windows[order.back()]->activateWindow();
             }
@@ -352,6 +358,7 @@ struct QtView::Impl : ViewHost {
     bool syncQueued = false;
     bool raiseRequested = false;  // a figure was selected: show the model's order again
     std::vector<int> raised;      // figures selected since the last sync, in that order
+    std::vector<int> backdrops;   // see raiseOrder
 };
 
 QtView::QtView(Graphics& model) : impl_(std::make_unique<Impl>(*this, model)) {
@@ -418,6 +425,10 @@ bool QtView::paintOffscreen(int figure) {
     QImage frame(w->size(), QImage::Format_ARGB32_Premultiplied);
     w->render(&frame);
     return true;
+}
+
+void QtView::setBackdrops(std::vector<int> figures) {
+    impl_->backdrops = std::move(figures);
 }
 
 int QtView::exec() {

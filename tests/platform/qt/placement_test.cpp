@@ -78,8 +78,9 @@ TEST(FitInside, RandomPlacesAlwaysEndInsideAndNeverGrow) {
     }
 }
 
-// 1 main window, 2 chart, 5 Curve numbers, 6 designer, 7 a window an action opens.
-TEST(RaiseOrder, TheWindowClickedStaysOnTopAndOnlyNewWindowsComeOverIt) {
+// 1 main window, 2 chart (the backdrops), 5 Curve numbers, 6 designer, 7 a window an
+// action opens.
+TEST(RaiseOrder, TheWindowClickedStaysOverTheMainWindowAndTheChart) {
     struct Case {
         const char* what;
         std::vector<int> open, raised, opened;
@@ -95,10 +96,13 @@ TEST(RaiseOrder, TheWindowClickedStaysOnTopAndOnlyNewWindowsComeOverIt) {
         {"the designer opened from the main window", {2, 1, 6}, {2, 1, 6}, {6}, 1, {2, 1, 6}},
         {"no action: the model's order", {5, 2, 1}, {1}, {}, 0, {5, 2, 1}},
         {"the clicked window closed itself", {2, 1}, {2, 1}, {}, 5, {2, 1}},
+        {"Curve numbers asked for again from the chart's menu", {1, 2, 5}, {5}, {}, 2, {2, 5}},
+        {"a main-window button that brings Curve numbers up", {2, 5, 1}, {5, 1}, {}, 1, {5, 1}},
     };
+    const std::vector<int> backdrops = {1, 2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<int> order = raiseOrder(c.open, c.raised, c.opened, c.origin);
+        const std::vector<int> order = raiseOrder(c.open, c.raised, c.opened, c.origin, backdrops);
         EXPECT_EQ(order, c.order);
         if (c.origin != 0 && c.origin != 1 && !order.empty() &&
             std::find(c.open.begin(), c.open.end(), c.origin) != c.open.end()) {
@@ -119,10 +123,11 @@ TEST(LabelRect, StaysInsideTheBoxBesideItsPoint) {
         QRectF rect;
     };
     const Case cases[] = {
-        {"room on the right", {100, 100}, {102, 95, 20, 10}},
-        {"at the right edge: to the left", {350, 100}, {328, 95, 20, 10}},
-        {"at the top edge: moved down", {100, 20}, {102, 20, 20, 10}},
-        {"at the bottom right corner", {350, 220}, {328, 210, 20, 10}},
+        {"room on the right, above the line", {100, 100}, {102, 88, 20, 10}},
+        {"at the right edge: to the left", {350, 100}, {328, 88, 20, 10}},
+        {"at the top edge: below", {100, 20}, {102, 22, 20, 10}},
+        {"just under the top edge: below, inside", {100, 25}, {102, 27, 20, 10}},
+        {"at the bottom right corner", {350, 220}, {328, 208, 20, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
