@@ -1,7 +1,8 @@
 // Every action of the main window reads the main window and draws into the
 // chart, whatever window the user opened or clicked last: the shim stack
-// card, the turn windows, a Find valving results window (open or closed with
-// its close box). And EXIT ends the program with any of them open.
+// card, the turn windows, the Curve numbers window, the designer, a Find
+// valving results window (open or closed with its close box). And EXIT ends
+// the program with any of them open.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "core/controls.h"
 #include "find/resultswindow.h"
 #include "plot/chart.h"
+#include "plot/curvenumberswindow.h"
 #include "tests/files/files_session.h"
 
 namespace kelmodex {
@@ -79,6 +81,13 @@ const std::vector<Opener>& openers() {
              ASSERT_TRUE(c);
              c->string = "0.25";
              c->onClick();
+         }},
+        {"curve numbers",
+         [](Program& t) {
+             t.run("view");
+             const int n = plot::openCurveNumbers(t.app);
+             ASSERT_GT(n, 0) << t.services.lastError;
+             t.app.gfx.selectFigure(n);  // the user works in it
          }},
         {"find valving results closed with the close box",
          [](Program& t) {

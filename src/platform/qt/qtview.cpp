@@ -15,9 +15,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
