@@ -8,6 +8,7 @@
 
 #include "app/kelmodex_interface_v22.h"
 #include "app/userfolder.h"
+#include "core/windows.h"
 #include "platform/qt/qtview.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
 
     kelmodex::core::App app;
     kelmodex::qtui::QtView view(app.gfx);
+    // Actions return to the main window and draw into the chart: neither comes
+    // over a window whose button started the action.
+    view.setBackdrops({kelmodex::core::kMainWindow, kelmodex::core::kChartWindow});
     app.services = &view.services();
     kelmodex::app::installHandlers(app);
     try {

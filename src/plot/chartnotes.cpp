@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/controls.h"
+#include "platform/graphics/textmetrics.h"
+#include "windows/plotfigure.h"
 
 namespace kelmodex::plot {
 
@@ -29,7 +31,9 @@ void noteChartCurve(core::App& app, const std::string& name, const graphics::Lin
     graphics::Font font;
     font.name = "times";
     font.size = 7;
-    g.text(0.1, y, name, font);
+    // A long name (a file's) is cut to the list's room, never widening the window.
+    const double room = windows::identificationRoom(g, g.figureOf(s.IDhandle));
+    g.text(0.1, y, room > 0 ? graphics::elideToWidth(name, room, font) : name, font);
     g.setLimits({0, 1}, {0, 1});
     g.axes(s.IDhandle).visible = false;
     if (axesBefore != 0 && g.isAxes(axesBefore)) {

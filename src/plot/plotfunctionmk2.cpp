@@ -13,6 +13,8 @@
 #include "plot/chartnotes.h"
 #include "plot/designercurves.h"
 #include "plot/heldcurves.h"
+#include "platform/graphics/textmetrics.h"
+#include "windows/plotfigure.h"
 
 namespace kelmodex::plot {
 
@@ -148,6 +150,11 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
     g.axes(IDhandle).visible = false;
     g.clearAxes();
     clearChartNotes(app);
+    // A long name is cut to the list's room: a text never sizes the window.
+    const double room = windows::identificationRoom(g, g.figureOf(IDhandle));
+    const auto fitted = [room](const std::string& t) {
+        return room > 0 ? graphics::elideToWidth(t, room, windows::identificationFont()) : t;
+    };
     for (int i = 1; i <= shown; ++i) {
         if (hidden(i)) continue;  // its row stays empty, so the others keep their places
         const core::OverlayRecord* r = record(i);
@@ -157,8 +164,8 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         marker.marker = graphics::Marker::Square;
         marker.color = marker.markerFace = marker.markerEdge = overlayColor(i);
         g.plot({0.05}, {y}, marker);
-        g.text(0.1, y, r ? r->curveID1 : std::string(), idFont());
-        g.text(0.1, 1.02 - 0.06 * i, r ? r->curveID2 : std::string(), idFont());
+        g.text(0.1, y, r ? fitted(r->curveID1) : std::string(), idFont());
+        g.text(0.1, 1.02 - 0.06 * i, r ? fitted(r->curveID2) : std::string(), idFont());
         g.setLimits({0, 1}, {0, 1});
         g.axes(IDhandle).visible = false;
         g.hold(true);

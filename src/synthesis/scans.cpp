@@ -168,11 +168,13 @@ void drawScan(core::App& app, const std::vector<ScanCurve>& curves) {
         g.setCurrentAxes(app.state.plothandle);
         g.plot(c.velocity, c.force, style);
         g.hold(true);
-        // The click number at the right end names the curve.
+        // The click number names the curve where it leaves the chart (or ends
+        // inside it); the view moves it along when the limits change and
+        // leaves out labels that would overlap.
         if (!c.velocity.empty()) {
             graphics::Font small;
             small.size = 7;
-            g.text(c.velocity.back(), c.force.back(), " " + std::to_string(c.position - 1), small);
+            g.labelLastLine(std::to_string(c.position - 1), small);
         }
         g.setZoom(true);
         g.selectFigure(core::kMainWindow);

@@ -285,7 +285,11 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
     add(frame({-11.25, 459.75, 311.25, 6.75}, kBlack, kPt));  // 53
     add(with(bandLabel("      2.2", {250, 451.5, 40, 10.5}, kPt, arial(0, "demi")),
              [](Control& c) { c.tooltip = kSupportContact; }));
-    add(tickBox(ControlStyle::CheckBox, "printall", 0, {228, 89, 14, 13}));  // 55
+    add(with(tickBox(ControlStyle::CheckBox, "printall", 0, {228, 89, 14, 13}),  // 55
+             [](Control& c) {
+                 c.tooltip = "All: Print also prints every other open window with a chart "
+                             "(turn windows, shim stack designer), each on its own page";
+             }));
     add(label("Metric", {25, 138, 40, 14}, Align::Right));
     add(label("Imperial", {25, 121, 40, 14}, Align::Right));
     add(label("Piston", {45, 329, 116, 17}, Align::Right));  // 58

@@ -113,26 +113,45 @@ namespace {
 constexpr double kTextStart = 0.1;
 constexpr double kRightMargin = 10;  // points after the longest line
 
-}  // namespace
-
-double fitIdentificationList(graphics::Graphics& g, int figure,
-                             const std::vector<std::string>& lines) {
-    graphics::Figure& f = g.figure(figure);
-    const double width = f.position.width;
+// The identification axes of a chart window laid out in points, or nullptr.
+const Axes* identificationAxes(const graphics::Graphics& g, int figure) {
+    if (!g.exists(figure)) return nullptr;
+    const graphics::Figure& f = g.figure(figure);
     const Axes* id = nullptr;
     for (graphics::ObjectId child : f.children) {
         if (g.isAxes(child) && g.axes(child).tag == "ID") id = &g.axes(child);
     }
     if (!id || id->units != graphics::Units::Normalized || f.units != graphics::Units::Points ||
-        !(width > 0)) {
-        return width;
+        !(f.position.width > 0)) {
+        return nullptr;
     }
+    return id;
+}
+
+}  // namespace
+
+double identificationRoom(const graphics::Graphics& g, int figure) {
+    const Axes* id = identificationAxes(g, figure);
+    if (!id) return 0;
+    const double width = g.figure(figure).position.width;
+    const double start = (id->position.left + kTextStart * id->position.width) * width;
+    return std::max(0.0, width - start - kRightMargin);
+}
+
+double fitIdentificationList(graphics::Graphics& g, int figure,
+                             const std::vector<std::string>& lines) {
+    graphics::Figure& f = g.figure(figure);
+    const double width = f.position.width;
+    const Axes* id = identificationAxes(g, figure);
+    if (!id) return width;
     double longest = 0;
     for (const std::string& line : lines) {
         longest = std::max(longest, graphics::textWidthPoints(line, identificationFont()));
     }
     const double start = (id->position.left + kTextStart * id->position.width) * width;
-    const double needed = std::ceil(start + longest + kRightMargin);
+    // A text never sizes the window beyond the cap; what does not fit is cut when drawn.
+    const double needed = std::min(std::ceil(start + longest + kRightMargin),
+                                   std::max(width, kWidestChartWindow));
     if (needed <= width) return width;
 
     // Normalized children keep their points: their fractions shrink.

@@ -21,8 +21,19 @@ int plotfigure(graphics::Graphics& g, const std::filesystem::path& workingDirect
 // one of lines in full. Every child keeps its size and place in points; the
 // extra width goes to the list. A window that already has room stays as it
 // is. Returns the window's new width in points.
+// No line widens the window past kWidestChartWindow points: names that long
+// are cut where the list draws them (identificationRoom).
 double fitIdentificationList(graphics::Graphics& g, int figure,
                              const std::vector<std::string>& lines);
+
+// The widest the identification list may make a chart window, in points
+// (1200 pixels: it stays on a 1366-pixel screen beside nothing else).
+inline constexpr double kWidestChartWindow = 900;
+
+// How wide, in points, an identification line of chart window figure may be
+// drawn: from where its texts start to the window's right edge, less a margin.
+// 0 when the window has no identification list laid out in points.
+double identificationRoom(const graphics::Graphics& g, int figure);
 
 // The item lists of the main window's six pop-up menus.
 struct IdentificationItems {

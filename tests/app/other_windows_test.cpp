@@ -1,7 +1,8 @@
 // Every action of the main window reads the main window and draws into the
 // chart, whatever window the user opened or clicked last: the shim stack
-// card, the turn windows, a Find valving results window (open or closed with
-// its close box). And EXIT ends the program with any of them open.
+// card, the turn windows, the Curve numbers window, the designer, a Find
+// valving results window (open or closed with its close box). And EXIT ends
+// the program with any of them open.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "core/controls.h"
 #include "find/resultswindow.h"
 #include "plot/chart.h"
+#include "plot/curvenumberswindow.h"
 #include "tests/files/files_session.h"
 
 namespace kelmodex {
@@ -80,6 +82,13 @@ const std::vector<Opener>& openers() {
              c->string = "0.25";
              c->onClick();
          }},
+        {"curve numbers",
+         [](Program& t) {
+             t.run("view");
+             const int n = plot::openCurveNumbers(t.app);
+             ASSERT_GT(n, 0) << t.services.lastError;
+             t.app.gfx.selectFigure(n);  // the user works in it
+         }},
         {"find valving results closed with the close box",
          [](Program& t) {
              t.importSample();
@@ -114,6 +123,23 @@ const std::vector<Press>& presses() {
          [](Program& t, std::size_t before) {
              EXPECT_GT(t.app.state.import.rows, 1u);
              EXPECT_GT(t.chartLines(), before);
+         }},
+        {"print", [](Program& t) { t.mainControl("printall").value = 1; },
+         [](Program& t, std::size_t) {
+             // All: the chart first, then every other open window that shows a
+             // chart or drawing (turn windows, the designer), and nothing else.
+             const std::vector<int>& pages = t.services.lastPrintedPages;
+             ASSERT_FALSE(pages.empty());
+             EXPECT_EQ(pages.front(), core::kChartWindow);
+             for (int n : t.app.gfx.openFigures()) {
+                 bool chart = false;
+                 for (graphics::ObjectId id : t.app.gfx.figure(n).children) {
+                     chart = chart || (t.app.gfx.isAxes(id) && t.app.gfx.axes(id).visible);
+                 }
+                 const bool printed = std::find(pages.begin(), pages.end(), n) != pages.end();
+                 EXPECT_EQ(printed, chart && n != core::kMainWindow)
+                     << "window " << n << " " << t.app.gfx.figure(n).name;
+             }
          }},
         {"lscscan", nullptr,
          [](Program& t, std::size_t before) { EXPECT_GT(t.chartLines(), before + 2); }},

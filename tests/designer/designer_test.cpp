@@ -257,10 +257,15 @@ TEST(StackDesigner, PlotThisStackTakesTheNextSlotNamedByTheStack) {
     EXPECT_EQ(r.rebound_force, t.app.state.plotdata.at(0).rebound_force) << "rebound as set up";
     // Named by its base and what changed: the face shim doubled.
     EXPECT_EQ(r.curveID1.rfind("2  Comp:  D30 edited: +0.20-22 - LSC", 0), 0u) << r.curveID1;
-    // The identification list shows it, and the chart draws it in its slot's colour.
+    // The identification list shows it (cut with "..." where it is wider than
+    // the list), and the chart draws it in its slot's colour.
     const auto& texts = t.ids().texts;
+    const double room = windows::identificationRoom(t.app.gfx, t.app.gfx.figureOf(t.app.state.IDhandle));
+    const std::string shown = graphics::elideToWidth(r.curveID1, room, windows::identificationFont());
+    EXPECT_EQ(shown.substr(0, 30), r.curveID1.substr(0, 30));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [&](const graphics::TextItem& i) { return i.string == r.curveID1; }));
+                            [&](const graphics::TextItem& i) { return i.string == shown; }))
+        << shown;
     const auto& lines = t.chart().lines;
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const graphics::Line& l) {
         return l.color == plot::overlayColor(2) && l.y == y;

@@ -1,10 +1,12 @@
 // "Fit all curves" from the chart's right-button menu, and the click numbers
-// that name scan curves at their right end.
+// that name scan curves inside the chart, and long names in the list.
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chartmenu.h"
+#include "platform/graphics/textmetrics.h"
+#include "windows/plotfigure.h"
 #include "tests/support/session.h"
 
 namespace kelmodex {
@@ -56,22 +58,42 @@ TEST_F(FitAndLabels, FitAllTypesTheLimitsAndRescales) {
     EXPECT_EQ(*text::toNumber(control("ymin").string), chart().ylim->min);
 }
 
-TEST_F(FitAndLabels, ScanCurvesCarryTheirClickNumberAtTheirRightEnd) {
+// Each scan curve is named by its click number, at the last point of the
+// curve inside the chart's limits (the curves run far past the default
+// velocity limit, where a label at their end would lie off the chart).
+TEST_F(FitAndLabels, ScanCurvesCarryTheirClickNumberInsideTheChart) {
     plot();
     const std::size_t linesBefore = chart().lines.size();
     act("lscscan");
-    const auto& lines = chart().lines;
+    const graphics::Axes& axes = chart();
+    ASSERT_TRUE(axes.xlim && axes.ylim);
+    const auto& lines = axes.lines;
     std::vector<std::string> labels;
+    int endsOutside = 0;
     for (std::size_t i = linesBefore; i < lines.size(); ++i) {
-        bool found = false;
-        for (const graphics::TextItem& t : chart().texts) {
-            if (t.x == lines[i].x.back() && t.y == lines[i].y.back()) {
-                labels.push_back(t.string);
-                found = true;
-            }
+        const graphics::TextItem* label = nullptr;
+        for (const graphics::TextItem& t : axes.texts) {
+            if (t.labels == static_cast<int>(i)) label = &t;
         }
-        EXPECT_TRUE(found) << "scan curve " << i << " has no label at its end";
+        ASSERT_NE(label, nullptr) << "scan curve " << i << " has no label";
+        labels.push_back(label->string);
+        const auto& x = lines[i].x;
+        const auto& y = lines[i].y;
+        if (x.back() > axes.xlim->max || y.back() > axes.ylim->max || y.back() < axes.ylim->min) {
+            ++endsOutside;
+        }
+        ASSERT_TRUE(label->visible) << "curve " << i << " crosses the chart";
+        EXPECT_GE(label->x, axes.xlim->min);
+        EXPECT_LE(label->x, axes.xlim->max);
+        EXPECT_GE(label->y, axes.ylim->min);
+        EXPECT_LE(label->y, axes.ylim->max);
+        // On the curve, at its last point inside.
+        const auto at = graphics::lastPointInside(x, y, axes.xlim, axes.ylim);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(label->x, x[*at]);
+        EXPECT_EQ(label->y, y[*at]);
     }
+    EXPECT_GT(endsOutside, 0) << "the case of a curve running off the chart is not covered";
     ASSERT_FALSE(labels.empty());
     // Each names a click of the LSC pop-up.
     for (const std::string& l : labels) {
@@ -80,6 +102,30 @@ TEST_F(FitAndLabels, ScanCurvesCarryTheirClickNumberAtTheirRightEnd) {
         const auto& items = control("LSC").items;
         EXPECT_NE(std::find(items.begin(), items.end(), text::numberToText(*n)), items.end()) << l;
     }
+}
+
+// A curve name of any length is cut to the list's room when drawn; the stored
+// name stays whole and the window keeps its width.
+TEST_F(FitAndLabels, ALongCurveNameIsCutInTheListAndSizesNothing) {
+    plot();
+    const graphics::Figure& chartWindow = app.gfx.figure(app.gfx.figureOf(app.state.plothandle));
+    const double width = chartWindow.position.width;
+    const std::string name = "1  Comp:  " + std::string(100000, 'W');
+    app.state.plotdata[0].curveID1 = name;
+    act("rescale");
+    EXPECT_EQ(app.state.plotdata[0].curveID1, name);
+    EXPECT_EQ(chartWindow.position.width, width);
+    const double room = windows::identificationRoom(app.gfx, chartWindow.number);
+    ASSERT_GT(room, 0);
+    bool found = false;
+    for (const graphics::TextItem& t : ids().texts) {
+        EXPECT_LE(graphics::textWidthPoints(t.string, t.font), room) << t.string.substr(0, 40);
+        if (t.string.rfind("1  Comp:  WWW", 0) == 0) {
+            found = true;
+            EXPECT_EQ(t.string.substr(t.string.size() - 3), "...");
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(FitAndLabels, TheIdentificationListNamesTheCurvesThatAreNoOverlays) {

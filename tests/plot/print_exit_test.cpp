@@ -1,9 +1,13 @@
 // Printing, EXIT and the chart's right-button menu, driven from the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chartmenu.h"
+#include "core/windows.h"
+#include "plot/print.h"
 #include "tests/support/session.h"
 
 namespace kelmodex {
@@ -48,11 +52,23 @@ TEST_F(PrintExit, PrintSetsTheLandscapePageAndPrintsTheComparisonWindow) {
     act("print");
     EXPECT_EQ(services.printed, 1);
     EXPECT_EQ(services.lastPrintedPages, std::vector<int>{2});
-    const graphics::Paper& paper = app.gfx.figure(2).paper;
+    const graphics::Figure& window = app.gfx.figure(2);
+    const graphics::Paper& paper = window.paper;
     EXPECT_EQ(paper.units, "normalized");
-    EXPECT_EQ(paper.position, (graphics::Rect{0, 0, 0.90909, 1}));
     EXPECT_EQ(paper.orientation, "landscape");
     EXPECT_EQ(paper.type, "A4");
+    // Centred on the landscape A4 page (297 x 210 mm) with at least the margin
+    // on every side and one side at it, no strip left on the right, and the
+    // window's own shape.
+    const graphics::Rect& p = paper.position;
+    const double left = p.left * 297, right = (1 - p.left - p.width) * 297;
+    const double bottom = p.bottom * 210, top = (1 - p.bottom - p.height) * 210;
+    EXPECT_NEAR(left, right, 1e-6);
+    EXPECT_NEAR(bottom, top, 1e-6);
+    EXPECT_GE(std::min(left, bottom), plot::kPrintMarginMm - 1e-6);
+    EXPECT_NEAR(std::min(left, bottom), plot::kPrintMarginMm, 1e-6);
+    EXPECT_NEAR(p.width * 297 / (p.height * 210), window.position.width / window.position.height,
+                1e-9);
     EXPECT_TRUE(app.gfx.figure(2).zoom);
     EXPECT_EQ(chart().lines.size(), lines);
     EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
@@ -85,6 +101,36 @@ TEST_F(PrintExit, WithAllEachShownTurnWindowFollowsOnItsOwnPage) {
         EXPECT_EQ(services.lastPrintedPages, c.pages);
         EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
     }
+}
+
+// All takes every other open window that shows a chart or drawing, and no
+// window whose axes are hidden (a logo, a list) or that has none; each printed
+// window gets the centred page.
+TEST_F(PrintExit, WithAllEveryOpenWindowWithAChartIsPrinted) {
+    for (int n : {3, 4}) app.gfx.closeFigure(n);
+    auto windowWith = [this](bool visibleAxes) {
+        graphics::Figure& f = app.gfx.newFigure();
+        f.position = {10, 10, 500, 250};
+        graphics::Axes a;
+        a.visible = visibleAxes;
+        app.gfx.addAxes(f.number, a);
+        return f.number;
+    };
+    const int drawing = windowWith(true);
+    const int logoOnly = windowWith(false);
+    const int table = app.gfx.newFigure().number;
+    app.gfx.selectFigure(core::kMainWindow);
+    tick("printall", true);
+    act("print");
+    EXPECT_EQ(services.lastPrintedPages, (std::vector<int>{2, drawing}));
+    const graphics::Rect& p = app.gfx.figure(drawing).paper.position;
+    EXPECT_EQ(app.gfx.figure(drawing).paper.units, "normalized");
+    EXPECT_NEAR(p.left, 1 - p.left - p.width, 1e-9);
+    EXPECT_NEAR(p.bottom, 1 - p.bottom - p.height, 1e-9);
+    (void)logoOnly, (void)table;
+    tick("printall", false);
+    act("print");
+    EXPECT_EQ(services.lastPrintedPages, std::vector<int>{2});
 }
 
 TEST_F(PrintExit, ACancelledPrintLeavesTheChartAndReturnsToTheMainWindow) {

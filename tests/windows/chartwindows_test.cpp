@@ -188,6 +188,39 @@ TEST(ComparisonWindow, WidensSoThatTheLongestIdentificationLineShowsInFull) {
     EXPECT_EQ(pointsAcross(g, f), after);
 }
 
+// A valve name of any length (a library entry of 100,000 characters) never
+// makes the window wider than the cap: the list shows such lines cut.
+TEST(ComparisonWindow, ALongNameNeverSizesTheWindowPastTheCap) {
+    for (std::size_t length : {40u, 400u, 100000u}) {
+        SCOPED_TRACE(length);
+        graphics::Graphics g;
+        g.newFigure();
+        const int n = windows::plotfigure(g, testing::generatedResources());
+        const graphics::Figure& f = g.figure(n);
+        windows::IdentificationItems items;
+        items.compressionValves = {"D21", std::string(length, 'W')};
+        items.reboundValves = {"D21"};
+        items.lsc = items.lsr = {"0", "10"};
+        items.hsc = items.hsr = {"0", "50"};
+        const auto lines = windows::widestIdentificationLines(items);
+        const double width = windows::fitIdentificationList(g, n, lines);
+        EXPECT_LE(width, windows::kWidestChartWindow);
+        EXPECT_EQ(f.position.width, width);
+        EXPECT_EQ(f.position.height, 450);
+        // The room for a line ends inside the window, a margin before its edge.
+        const graphics::Axes& id = g.axes(f.children[1]);
+        const double textStart = (id.position.left + 0.1 * id.position.width) * width;
+        const double room = windows::identificationRoom(g, n);
+        EXPECT_NEAR(textStart + room, width - 10, 1e-9);
+        const double needed = graphics::textWidthPoints(lines[0], windows::identificationFont());
+        if (needed <= room) {
+            EXPECT_LT(width, windows::kWidestChartWindow);  // short names: just wide enough
+        } else {
+            EXPECT_EQ(width, windows::kWidestChartWindow);
+        }
+    }
+}
+
 struct TurnCase {
     std::function<int(graphics::Graphics&, const fs::path&)> build;
     std::string file, title, side;

@@ -130,7 +130,10 @@ const std::vector<Row> kLayout = {
     {53, Frame, "", "", {-11.25, 459.75, 311.25, 6.75}, pt, "", "", 0, none, C, K, K},
     {54, Label, "", "      2.2", {250, 451.5, 40, 10.5}, pt, "", "@contact", 0, ar(0, "demi"), C,
      G, K},
-    {55, Check, "printall", "", {228, 89, 14, 13}, px, "", "", 0, none, C, K, B},
+    // What All adds to Print, said where the user sees the box.
+    {55, Check, "printall", "", {228, 89, 14, 13}, px, "",
+     "All: Print also prints every other open window with a chart (turn windows, shim stack "
+     "designer), each on its own page", 0, none, C, K, B},
     {56, Label, "", "Metric", {25, 138, 40, 14}, px, "", "", 0, arial, R, L, B},
     {57, Label, "", "Imperial", {25, 121, 40, 14}, px, "", "", 0, arial, R, L, B},
     {58, Label, "", "Piston", {45, 329, 116, 17}, px, "", "", 0, arial, R, L, B},

@@ -362,6 +362,38 @@ void Graphics::text(double x, double y, const std::string& string, const Font& f
     notify(Change::Content, current_);
 }
 
+std::optional<std::size_t> lastPointInside(const std::vector<double>& x,
+                                           const std::vector<double>& y,
+                                           const std::optional<Limits>& xlim,
+                                           const std::optional<Limits>& ylim) {
+    const auto within = [](double v, const std::optional<Limits>& l) {
+        return !l || (v >= l->min && v <= l->max);
+    };
+    for (std::size_t i = std::min(x.size(), y.size()); i-- > 0;) {
+        if (within(x[i], xlim) && within(y[i], ylim)) return i;
+    }
+    return std::nullopt;
+}
+
+void Graphics::labelLastLine(const std::string& string, const Font& font) {
+    Axes& a = currentAxesRef();
+    if (a.lines.empty()) return;
+    const Line& line = a.lines.back();
+    TextItem t;
+    t.string = string;
+    t.font = font;
+    t.labels = static_cast<int>(a.lines.size()) - 1;
+    if (const auto i = lastPointInside(line.x, line.y, a.xlim, a.ylim)) {
+        t.x = line.x[*i];
+        t.y = line.y[*i];
+    } else {
+        t.visible = false;  // the line runs outside the limits: shown once they reach it
+        if (!line.x.empty() && !line.y.empty()) t.x = line.x.back(), t.y = line.y.back();
+    }
+    a.texts.push_back(std::move(t));
+    notify(Change::Content, current_);
+}
+
 void Graphics::showImage(Image image) {
     Axes& a = currentAxesRef();
     if (!a.hold) {

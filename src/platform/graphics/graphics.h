@@ -98,6 +98,10 @@ struct TextItem {
     Color color = kBlack;
     std::string tag;
     bool visible = true;
+    // A label of line number labels (0-based, in the axes' lines): it stands at
+    // the line's last point inside the limits shown, and the view hides it where
+    // it would overlap an earlier label; -1: a free text at x, y.
+    int labels = -1;
 };
 
 // An RGB picture, row 0 at the top; shown over the data range x 1..cols,
@@ -118,6 +122,13 @@ struct Limits {
     double min = 0, max = 1;
     bool operator==(const Limits&) const = default;
 };
+
+// The index of the last point of (x, y) inside the limits (either limit
+// missing: that coordinate is not checked), or nothing.
+std::optional<std::size_t> lastPointInside(const std::vector<double>& x,
+                                           const std::vector<double>& y,
+                                           const std::optional<Limits>& xlim,
+                                           const std::optional<Limits>& ylim);
 
 // An entry of the right-button menu of an axes: its label, what it does and
 // whether it can be chosen now (no predicate: always).
@@ -260,6 +271,10 @@ class Graphics {
     void setXLabel(const std::string& text, const Font& font);
     void setYLabel(const std::string& text, const Font& font);
     void text(double x, double y, const std::string& string, const Font& font);
+    // Labels the current axes' last line: the text stands at the line's last
+    // point inside the limits (hidden when none is) and follows the limits the
+    // view shows (see TextItem::labels). Nothing when the axes has no line.
+    void labelLastLine(const std::string& string, const Font& font);
     void showImage(Image image);
     void setZoom(bool on);                      // zoom mode of the current figure
     void setPointer(const std::string& shape);  // of the current figure

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/graphics.h"
+
 namespace kelmodex::graphics {
 
 // What a file dialog returns: the chosen file name and its folder (ending in
@@ -94,6 +96,12 @@ public:
     virtual void writeSetting(const std::string& key, const std::string& value) {
         settings_[key] = value;
     }
+    // The part of the screen that windows may take (less panels and docks), as a
+    // figure position in pixels: from the screen's lower-left corner, pixel positions
+    // counting from 1. A window is shrunk to fit it when shown, so a window that lays
+    // out its own content can choose a size that fits. Nothing when there is no real
+    // screen (the default, and headless displays).
+    virtual std::optional<Rect> freeScreenArea() const { return std::nullopt; }
     // Asks for one line of text, offering initial; no value when the user cancels. The
     // default answers as a cancel.
     virtual std::optional<std::string> askText(const std::string& title, const std::string& prompt,

@@ -43,4 +43,24 @@ double textWidthPoints(const std::string& text, const Font& font) {
     return em * size * (heavy ? 1.1 : 1.0);
 }
 
+std::string elideToWidth(const std::string& text, double points, const Font& font) {
+    if (textWidthPoints(text, font) <= points) return text;
+    const std::string dots = "...";
+    const double room = points - textWidthPoints(dots, font);
+    if (room < 0) return {};
+    // Adds whole characters while they fit: one pass, whatever the length.
+    Font one = font;
+    double used = 0;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        const double w = textWidthPoints(text.substr(end, next - end), one);
+        if (used + w > room + 1e-9) break;  // sums of widths carry rounding
+        used += w;
+        end = next;
+    }
+    return text.substr(0, end) + dots;
+}
+
 }  // namespace kelmodex::graphics

@@ -14,4 +14,9 @@ namespace kelmodex::graphics {
 // taken as 10 % wider; a size of 0 is the 8-point default.
 double textWidthPoints(const std::string& text, const Font& font);
 
+// text cut to at most points wide in font, as textWidthPoints measures it: the
+// longest start of it, on a whole UTF-8 character, followed by "...". Text
+// that fits is returned as it is; room for not even "..." gives "".
+std::string elideToWidth(const std::string& text, double points, const Font& font);
+
 }  // namespace kelmodex::graphics

@@ -38,7 +38,7 @@ bool sameLine(const Line& a, const Line& b) {
 
 bool sameText(const graphics::TextItem& a, const graphics::TextItem& b) {
     return a.x == b.x && a.y == b.y && a.string == b.string && a.font == b.font &&
-           a.color == b.color && a.visible == b.visible;
+           a.color == b.color && a.visible == b.visible && a.labels == b.labels;
 }
 
 bool sameLabel(const graphics::Label& a, const graphics::Label& b) {
@@ -225,6 +225,9 @@ ChartWidget::ChartWidget(QWidget* parent) : QCustomPlot(parent) {
             qOverload<const QCPRange&>(&QCPAxis::setRange));
     connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), yAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));
+    // Line labels follow a zoom by mouse.
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { placeLabels(); });
+    connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { placeLabels(); });
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
         if (zoom_ && isAxesVisible()) restoreLimits();
     });
@@ -312,6 +315,7 @@ bool ChartWidget::rebuild(const Axes& a, bool zoom, QSize area) {
         yAxis->setRange(homeY_);
     }
     if (decoration) {
+        labels_.clear();
         clearItems();
         addItems(a);
     }
@@ -319,6 +323,7 @@ bool ChartWidget::rebuild(const Axes& a, bool zoom, QSize area) {
     shown_ = a;
     zoom_ = zoom;
     area_ = area;
+    placeLabels();
     replot(QCustomPlot::rpQueuedReplot);
     return true;
 }
@@ -437,7 +442,7 @@ void ChartWidget::addItems(const Axes& a) {
         item->bottomRight->setCoords(img.cols + 0.5, img.rows + 0.5);
     }
     for (const graphics::TextItem& t : a.texts) {
-        if (!t.visible) continue;
+        if (!t.visible && t.labels < 0) continue;  // a line's label shows where the line does
         auto* item = new QCPItemText(this);
         item->position->setType(QCPItemPosition::ptPlotCoords);
         item->position->setCoords(t.x, t.y);
@@ -450,7 +455,61 @@ void ChartWidget::addItems(const Axes& a) {
         // legend beside the chart) may run past its box.
         item->setClipToAxisRect(a.visible);
         item->setSelectable(false);
+        if (t.labels >= 0) labels_.push_back({item, static_cast<std::size_t>(t.labels)});
     }
+}
+
+void ChartWidget::placeLabels() {
+    if (!shown_ || labels_.empty()) return;
+    const QCPRange xr = xAxis->range();
+    const QCPRange yr = yAxis->range();
+    const QRectF box = axisRect()->rect();
+    std::vector<QRectF> taken;
+    for (const LineLabel& label : labels_) {
+        QCPItemText* item = label.item;
+        item->setVisible(false);
+        if (label.line >= shown_->lines.size()) continue;
+        const graphics::Line& line = shown_->lines[label.line];
+        const auto i = graphics::lastPointInside(line.x, line.y, graphics::Limits{xr.lower, xr.upper},
+                                                 graphics::Limits{yr.lower, yr.upper});
+        if (!i) continue;
+        const QRectF r = labelRect(QPointF(xAxis->coordToPixel(line.x[*i]),
+                                           yAxis->coordToPixel(line.y[*i])),
+                                   textSize(item->font(), item->text()), box);
+        // Labels never overlap: one that would is left out (the earlier ones stay).
+        // A pixel apart at least, so that neighbours read as two.
+        const QRectF spaced = r.adjusted(-1, -1, 1, 1);
+        if (r.isEmpty() || std::any_of(taken.begin(), taken.end(), [&spaced](const QRectF& t) {
+                return t.intersects(spaced);
+            })) {
+            continue;
+        }
+        taken.push_back(r);
+        item->position->setType(QCPItemPosition::ptAbsolute);
+        item->position->setCoords(r.topLeft());
+        item->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        item->setVisible(true);
+    }
+}
+
+QSizeF textSize(const QFont& font, const QString& text) {
+    // Measured as QCPItemText measures what it draws (whole pixels).
+    return QFontMetrics(font).boundingRect(QRect(), Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop, text).size();
+}
+
+QRectF labelRect(QPointF at, QSizeF size, const QRectF& box) {
+    if (size.width() > box.width() || size.height() > box.height()) return {};
+    constexpr double gap = 2;
+    // Right of the point where the box has room, else left of it; above it
+    // (off its own line), else below; moved in where that would leave the box.
+    double left = at.x() + gap;
+    if (left + size.width() > box.right()) left = at.x() - gap - size.width();
+    left = std::clamp(left, box.left(), box.right() - size.width());
+    double top = at.y() - gap - size.height();
+    if (top < box.top()) top = at.y() + gap;
+    top = std::clamp(top, box.top(), box.bottom() - size.height());
+    return QRectF(QPointF(left, top), size);
 }
 
 void ChartWidget::updateLines(const Axes& a, std::size_t firstChanged) {

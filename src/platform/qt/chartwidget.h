@@ -49,17 +49,32 @@ class ChartWidget : public QCustomPlot {
     // Shows line in p; false when p is of the wrong kind for it.
     bool showLine(QCPAbstractPlottable* p, const graphics::Line& line);
     void restoreLimits();
+    // Puts each line label at its line's last point inside the limits shown,
+    // leaving out those that would overlap an earlier one.
+    void placeLabels();
 
     void showContextMenu(const QPoint& at);
 
     std::optional<graphics::Axes> shown_;
     std::vector<QCPAbstractPlottable*> lines_;  // one per line of shown_
+    struct LineLabel {
+        QCPItemText* item;
+        std::size_t line;  // index into shown_->lines
+    };
+    std::vector<LineLabel> labels_;
     MenuSource menuSource_;
     MenuRunner menuRunner_;
     bool zoom_ = false;
     QSize area_;
     QCPRange homeX_, homeY_;  // the limits the model asks for; a double-click returns here
 };
+
+// The size of text set in font, in pixels.
+QSizeF textSize(const QFont& font, const QString& text);
+// Where a label of size goes beside the point at (pixels): right of it, or
+// left where the box has no room; above it, or below at the box's top; kept
+// inside box; empty when the box is smaller than the label.
+QRectF labelRect(QPointF at, QSizeF size, const QRectF& box);
 
 // Whether they differ at most in their lines, texts and image (with fixed
 // limits; automatic limits follow the lines).

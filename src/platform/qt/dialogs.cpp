@@ -9,10 +9,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
+#include "platform/qt/geometry.h"
 
 namespace kelmodex::qtui {
 
@@ -44,10 +47,32 @@ graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
     return choice;
 }
 
+QString messageForBox(const std::string& message) {
+    QString text = QString::fromStdString(message);
+    // A message quoting a huge name keeps its start and end.
+    constexpr int kMost = 1200;
+    if (text.size() > kMost) {
+        text = text.left(kMost / 2) + QString::fromUtf8(" \u2026 ") + text.right(kMost / 2);
+    }
+    // A long run without spaces (a name, a path) may wrap anywhere, so it
+    // cannot make the box wider than the screen.
+    QString out;
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 40) {
+            out += QChar(0x200B);  // zero-width space: a place to break the line
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 QWidget* showErrorBox(const std::string& message, QWidget* parent) {
     // A parent makes the box a transient dialog of that window: a window
     // manager keeps it above it. Without one, raising it is what shows it.
-    auto* box = new QMessageBox(QMessageBox::Warning, "kelmodex", QString::fromStdString(message),
+    auto* box = new QMessageBox(QMessageBox::Warning, "kelmodex", messageForBox(message),
                                 QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
@@ -58,6 +83,20 @@ QWidget* showErrorBox(const std::string& message, QWidget* parent) {
         const QRect area = parent->frameGeometry();
         box->adjustSize();
         box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
+    }
+    // Inside the free part of the screen, whatever the parent's place.
+    if (QScreen* screen = box->screen()) {
+        const QRect free = screen->availableGeometry();
+        const QRect frame = box->frameGeometry();
+        const QRect inner = box->geometry();
+        const PixelRect fitted =
+            fitInside({inner.x(), inner.y(), inner.width(), inner.height()},
+                      {free.x(), free.y(), free.width(), free.height()},
+                      {inner.left() - frame.left(), inner.top() - frame.top(),
+                       frame.right() - inner.right(), frame.bottom() - inner.bottom()});
+        if (fitted.x != inner.x() || fitted.y != inner.y()) {
+            box->move(box->pos() + QPoint(fitted.x - inner.x(), fitted.y - inner.y()));
+        }
     }
     box->raise();
     box->activateWindow();

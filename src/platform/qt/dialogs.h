@@ -21,6 +21,9 @@ void splitPattern(const std::string& pattern, std::string& folder, std::string& 
 // Opens a non-modal warning over parent (none: on its own), raised and given
 // the focus; the box deletes itself when closed.
 QWidget* showErrorBox(const std::string& message, QWidget* parent);
+// The message as the box shows it: a very long one keeps its start and end,
+// and a long run without spaces gets places where it may wrap.
+QString messageForBox(const std::string& message);
 // A modal progress dialog with a Cancel button over parent, shown once the task has run
 // for a moment; every update processes pending events. It closes when destroyed.
 std::unique_ptr<graphics::Progress> showProgressDialog(const std::string& label, QWidget* parent);

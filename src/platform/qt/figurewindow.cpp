@@ -113,6 +113,20 @@ PixelRect placeBeside(PixelRect place, const PixelRect& other, int areaWidth) {
     return place;
 }
 
+FrameMargins FigureWindow::frameAllowance() const {
+    // A shown window tells what the window manager's frames take; until one
+    // is shown, room for a usual title bar and border.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isWindow()) continue;
+        const QRect frame = w->frameGeometry();
+        const QRect client = w->geometry();
+        if (frame == client) continue;
+        return {client.left() - frame.left(), client.top() - frame.top(),
+                frame.right() - client.right(), frame.bottom() - client.bottom()};
+    }
+    return {4, 30, 4, 4};
+}
+
 void FigureWindow::placeOnScreen(const Figure& f) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 1024);
@@ -120,12 +134,6 @@ void FigureWindow::placeOnScreen(const Figure& f) {
     const bool moved = !(place == placed_);
     const bool resizableChanged = !shown_ || shown_->resizable != f.resizable;
     if (!moved && !resizableChanged) return;  // leave where the user dragged it
-    if (f.resizable) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        setFixedSize(place.width, place.height);
-    }
     PixelRect target = place;
     graphics::Graphics& model = host_.model();
     if (moved && f.openBeside != 0 && f.openBeside != f.number && model.isOpen(f.openBeside)) {
@@ -134,14 +142,34 @@ void FigureWindow::placeOnScreen(const Figure& f) {
                              placeInArea(other.position, other.units, area.width(), area.height()),
                              area.width());
     }
+    target.x += area.x();
+    target.y += area.y();
+    // The window and its frame stay inside what the screen has free (no part
+    // under a panel or off the edge), shrunk where it is larger. Headless
+    // platforms have a nominal screen only: there the window keeps its size.
+    const QString platform = QGuiApplication::platformName();
+    if (screen && platform != "offscreen" && platform != "minimal") {
+        const QRect free = screen->availableGeometry();
+        target = fitInside(target, {free.x(), free.y(), free.width(), free.height()},
+                           frameAllowance());
+    }
+    if (f.resizable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(target.width, target.height);
+    }
     // The client area, not the frame, goes where the position says.
-    setGeometry(area.x() + target.x, area.y() + target.y, target.width, target.height);
+    setGeometry(target.x, target.y, target.width, target.height);
     placed_ = place;
 }
 
 void FigureWindow::updateChildren(const Figure& f) {
     graphics::Graphics& model = host_.model();
-    const QSize area = size();
+    // A window that cannot be resized but had to shrink to fit the screen
+    // keeps its layout, from the top left: what is cut is at the lower right.
+    const QSize area = f.resizable || placed_.width <= 0 ? size()
+                                                         : QSize(placed_.width, placed_.height);
     bool restack = f.children != order_;
 
     // Drop what the figure no longer holds.

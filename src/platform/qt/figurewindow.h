@@ -32,6 +32,8 @@ class FigureWindow : public QWidget {
 
   private:
     void placeOnScreen(const graphics::Figure& f);
+    // The room the window manager's frame takes around the client area.
+    FrameMargins frameAllowance() const;
     void updateChildren(const graphics::Figure& f);
     // Tab moves through the controls in reading order of the window.
     void orderTabStops();

@@ -42,6 +42,18 @@ PixelRect placeInArea(const graphics::Rect& p, graphics::Units units, int areaWi
     return {};
 }
 
+PixelRect fitInside(PixelRect place, const PixelRect& available, FrameMargins frame) {
+    const int left = available.x + frame.left;
+    const int top = available.y + frame.top;
+    const int roomWidth = std::max(1, available.width - frame.left - frame.right);
+    const int roomHeight = std::max(1, available.height - frame.top - frame.bottom);
+    place.width = std::clamp(place.width, 1, roomWidth);
+    place.height = std::clamp(place.height, 1, roomHeight);
+    place.x = std::clamp(place.x, left, left + roomWidth - place.width);
+    place.y = std::clamp(place.y, top, top + roomHeight - place.height);
+    return place;
+}
+
 int fontPixelSize(double points) {
     const double pt = points > 0 ? points : 8.0;
     return std::max(1, roundToInt(pt * kPixelsPerPoint));

@@ -24,6 +24,17 @@ inline constexpr double kPixelsPerPoint = 4.0 / 3.0;  // 96 dpi
 PixelRect placeInArea(const graphics::Rect& position, graphics::Units units, int areaWidth,
                       int areaHeight);
 
+// The room a window manager's frame takes around a window's client area.
+struct FrameMargins {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The client area place (top-left based screen pixels) moved and, where it
+// is larger, shrunk so that it lies with its frame inside available (the
+// screen less panels and docks). A place that fits stays where it is; one
+// that sticks out moves in just far enough.
+PixelRect fitInside(PixelRect place, const PixelRect& available, FrameMargins frame);
+
 // Font size in pixels for a size in points (0: the 8-point default).
 int fontPixelSize(double points);
 

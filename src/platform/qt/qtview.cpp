@@ -15,9 +15,14 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/error.h"
@@ -25,6 +30,7 @@
 #include "platform/qt/figurewindow.h"
 #include "platform/qt/pictures.h"
 #include "platform/qt/printing.h"
+#include "platform/qt/settingsfile.h"
 
 namespace kelmodex::qtui {
 
@@ -90,16 +96,31 @@ class QtServices : public graphics::Services {
         if (!clipboard) throw Error("The clipboard is not available on this display.");
         clipboard->setText(QString::fromStdString(text));
     }
-    // The user's settings of the program (QSettings under the application's names).
+    // The user's settings of the program, in its settings file. A file that is
+    // no regular file (a FIFO would block the read for ever) is left alone.
     std::optional<std::string> readSetting(const std::string& key) override {
-        const QSettings settings;
+        const std::optional<std::filesystem::path> file = usableSettingsFile();
+        if (!file) return std::nullopt;
+        const QSettings settings(QString::fromStdString(file->string()), QSettings::IniFormat);
         const QVariant v = settings.value(QString::fromStdString(key));
         if (!v.isValid()) return std::nullopt;
         return v.toString().toStdString();
     }
     void writeSetting(const std::string& key, const std::string& value) override {
-        QSettings settings;
+        const std::optional<std::filesystem::path> file = usableSettingsFile();
+        if (!file) return;
+        QSettings settings(QString::fromStdString(file->string()), QSettings::IniFormat);
         settings.setValue(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    std::optional<graphics::Rect> freeScreenArea() const override {
+        const QString platform = QGuiApplication::platformName();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || platform == "offscreen" || platform == "minimal") return std::nullopt;
+        const QRect all = screen->geometry();
+        const QRect free = screen->availableGeometry();
+        return graphics::Rect{static_cast<double>(free.left() - all.left() + 1),
+                              static_cast<double>(all.bottom() - free.bottom() + 1),
+                              static_cast<double>(free.width()), static_cast<double>(free.height())};
     }
     void wait(double seconds) override { waitProcessingEvents(seconds); }
     void drawNow() override {
@@ -177,6 +198,18 @@ class QtServices : public graphics::Services {
     int errorsShown() const { return errorsShown_; }
 
   private:
+    // The settings file when it may be opened; otherwise says why on stderr,
+    // once for each file.
+    std::optional<std::filesystem::path> usableSettingsFile() {
+        const std::filesystem::path file = settingsFilePath();
+        const std::optional<std::string> problem = settingsFileProblem(file);
+        if (!problem) return file;
+        if (settingsWarned_.insert(file.string()).second) {
+            std::cerr << "kelmodex: " << *problem << '\n';
+        }
+        return std::nullopt;
+    }
+
     // Dialogs open over the window whose widget started the action, else the current one.
     QWidget* activeWindow() const {
         for (int n : {origin, model_.currentFigureNumber()}) {
@@ -190,9 +223,33 @@ class QtServices : public graphics::Services {
     std::function<FigureWindow*(int)> windowOf_;
     std::vector<QPointer<QWidget>> messages_;
     int errorsShown_ = 0;
+    std::set<std::string> settingsWarned_;
 };
 
 }  // namespace
+
+std::vector<int> raiseOrder(const std::vector<int>& open, const std::vector<int>& raised,
+                            const std::vector<int>& opened, int origin,
+                            const std::vector<int>& backdrops) {
+    const auto has = [](const std::vector<int>& list, int n) {
+        return std::find(list.begin(), list.end(), n) != list.end();
+    };
+    if (origin == 0 || !has(open, origin)) return open;
+    // The backdrops first, then the window clicked and the others raised, in
+    // the model's order; then the windows opened.
+    std::vector<int> order;
+    for (int n : open) {
+        if (n != origin && has(raised, n) && !has(opened, n) && has(backdrops, n)) order.push_back(n);
+    }
+    for (int n : open) {
+        if (has(opened, n)) continue;
+        if (n == origin || (has(raised, n) && !has(backdrops, n))) order.push_back(n);
+    }
+    for (int n : open) {
+        if (has(opened, n)) order.push_back(n);
+    }
+    return order;
+}
 
 struct QtView::Impl : ViewHost {
     Impl(QtView& view, Graphics& g)
@@ -206,7 +263,10 @@ struct QtView::Impl : ViewHost {
         return it != windows.end() ? it->second.data() : nullptr;
     }
 
-    void sync() {
+    // origin: the figure whose control started the action that just ran or
+    // runs now (-1: the running action's, if any).
+    void sync(int origin = -1) {
+        if (origin < 0) origin = services.origin;
         syncQueued = false;
         for (auto it = windows.begin(); it != windows.end();) {
             if (graphicsModel.isOpen(it->first) && it->second) {
@@ -217,21 +277,27 @@ struct QtView::Impl : ViewHost {
             it = windows.erase(it);
         }
         const std::vector<int> open = graphicsModel.openFigures();
+        std::vector<int> opened;
         for (int n : open) {
             QPointer<FigureWindow>& w = windows[n];
             if (!w) w = new FigureWindow(n, *this);
             w->showFigure(graphicsModel.figure(n));
-            if (!w->isVisible()) w->show();
+            if (!w->isVisible()) {
+                w->show();
+                opened.push_back(n);
+            }
         }
-        if (open != stacking || raiseRequested) {
+        if (open != stacking || raiseRequested || !opened.empty()) {
             // Headless platforms have no stacking (and say so on every raise).
             const QString platform = QGuiApplication::platformName();
             if (platform != "offscreen" && platform != "minimal") {
-                for (int n : open) windows[n]->raise();  // back to front
-                if (!open.empty()) windows[open.back()]->activateWindow();
+                const std::vector<int> order = raiseOrder(open, raised, opened, origin, backdrops);
+                for (int n : order) windows[n]->raise();  // back to front
+                if (!order.empty()) windows[order.back()]->activateWindow();
             }
             stacking = open;
             raiseRequested = false;
+            raised.clear();
             if (platform != "offscreen" && platform != "minimal") services.raiseMessages();
         }
     }
@@ -272,7 +338,7 @@ struct QtView::Impl : ViewHost {
         busy = false;
         services.origin = 0;
         for (int n : std::exchange(pendingCloses, {})) closeRequested(n);
-        afterChange();
+        afterChange(origin);
         return !threw && services.errorsShown() == errorsBefore;
     }
 
@@ -298,8 +364,8 @@ struct QtView::Impl : ViewHost {
         afterChange();
     }
 
-    void afterChange() {
-        sync();
+    void afterChange(int origin = 0) {
+        sync(origin);
         if (graphicsModel.openFigures().empty() && loop) loop->quit();
     }
 
@@ -322,13 +388,19 @@ struct QtView::Impl : ViewHost {
     bool busy = false;
     bool syncQueued = false;
     bool raiseRequested = false;  // a figure was selected: show the model's order again
+    std::vector<int> raised;      // figures selected since the last sync, in that order
+    std::vector<int> backdrops;   // see raiseOrder
 };
 
 QtView::QtView(Graphics& model) : impl_(std::make_unique<Impl>(*this, model)) {
     // Figures end the program, not Qt's own last-window rule.
     QApplication::setQuitOnLastWindowClosed(false);
     model.setListener([impl = impl_.get()](const graphics::Change& change) {
-        if (change.kind == graphics::Change::Raised) impl->raiseRequested = true;
+        if (change.kind == graphics::Change::Raised) {
+            impl->raiseRequested = true;
+            std::erase(impl->raised, change.figure);
+            impl->raised.push_back(change.figure);
+        }
         impl->scheduleSync();
     });
 }
@@ -384,6 +456,10 @@ bool QtView::paintOffscreen(int figure) {
     QImage frame(w->size(), QImage::Format_ARGB32_Premultiplied);
     w->render(&frame);
     return true;
+}
+
+void QtView::setBackdrops(std::vector<int> figures) {
+    impl_->backdrops = std::move(figures);
 }
 
 int QtView::exec() {

@@ -12,6 +12,20 @@
 
 namespace kelmodex::qtui {
 
+// Which windows a sync brings up, back to front; the last one also gets the
+// focus. open: the shown figures, back to front, as the model stacks them;
+// raised: those the model brought to the front since the last sync; opened:
+// those this sync shows for the first time (or again); origin: the figure
+// whose control started the running action (0: none); backdrops: windows that
+// actions select as a matter of course (the main window they return to, the
+// chart they draw into). Without an origin the model's whole order is shown.
+// Otherwise the window clicked stays over every backdrop the action raised
+// (they come up, but beneath it), windows the action raised on purpose keep
+// the model's order with it, and windows it opened come on top.
+std::vector<int> raiseOrder(const std::vector<int>& open, const std::vector<int>& raised,
+                            const std::vector<int>& opened, int origin,
+                            const std::vector<int>& backdrops);
+
 class QtView {
   public:
     // A QApplication must exist. The view becomes the model's only listener.
@@ -37,6 +51,8 @@ class QtView {
     // into an offscreen image, as the screen would show it (for timing a
     // frame); false when the figure is not open.
     bool paintOffscreen(int figure);
+    // The windows that actions select as a matter of course (see raiseOrder).
+    void setBackdrops(std::vector<int> figures);
     // Runs the event loop until no figure is open; returns 0.
     int exec();
 

@@ -28,5 +28,35 @@ TEST(TextWidth, SerifWidthsFollowTheFacesAdvanceWidths) {
     }
 }
 
+// A text that does not fit is cut on a whole character and marked "...";
+// its width never passes the room, whatever its length.
+TEST(ElideToWidth, CutsOnAWholeCharacterToTheRoom) {
+    const Font times{"times", 7};
+    const double dots = textWidthPoints("...", times);
+    struct Case {
+        std::string text;
+        double room;
+        std::string elided;
+    };
+    const Case cases[] = {
+        {"Comp:  K-100", 200, "Comp:  K-100"},  // fits: as it is
+        {"", 0, ""},
+        {"abcdef", textWidthPoints("abc", times) + dots, "abc..."},
+        {"abcdef", textWidthPoints("abc", times) + dots - 0.01, "ab..."},
+        {"abcdef", dots - 0.01, ""},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 7 * 2 + dots, "\xc3\xa9\xc3\xa9..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(elideToWidth(c.text, c.room, times), c.elided) << c.text << " in " << c.room;
+    }
+    const std::string name(100000, 'W');
+    for (double room : {50.0, 300.0, 700.0}) {
+        const std::string cut = elideToWidth(name, room, times);
+        EXPECT_LE(textWidthPoints(cut, times), room);
+        EXPECT_GT(textWidthPoints(cut, times), room - textWidthPoints("W", times) - 1e-9);
+        EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    }
+}
+
 }  // namespace
 }  // namespace kelmodex::graphics
