@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/shimstack.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 
@@ -35,9 +36,17 @@ std::vector<RowRole> rowRoles(const std::vector<ShimRow>& rows) {
         const auto d = text::toNumber(row.diameter);
         diameters.push_back(d && std::isfinite(*d) ? *d : -1);
     }
+    // The face shim is the first row that covers the seat, as the valve model loads it; while
+    // no row does (the stack is then refused), the first of the widest rows.
     std::size_t face = 0;
     for (std::size_t k = 1; k < diameters.size(); ++k) {
         if (diameters[k] > diameters[face]) face = k;
+    }
+    for (std::size_t k = 0; k < diameters.size(); ++k) {
+        if (diameters[k] >= model::kSeatDiameter) {
+            face = k;
+            break;
+        }
     }
     std::vector<RowRole> roles;
     for (std::size_t k = 0; k < rows.size(); ++k) {

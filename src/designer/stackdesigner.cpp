@@ -516,7 +516,7 @@ void buildWindow(const std::shared_ptr<Designer>& d) {
         // A copy of the chosen row (or the last) below it, to edit.
         const int chosen = chosenRow(x);
         const std::size_t at = chosen > 0 ? static_cast<std::size_t>(chosen) : t.rows.size();
-        const ShimRow copy = at == 0 ? ShimRow{"0.10", "12", "1"} : t.rows[at - 1];
+        const ShimRow copy = at == 0 ? ShimRow{"0.10", "22", "1"} : t.rows[at - 1];
         t.rows.insert(t.rows.begin() + static_cast<std::ptrdiff_t>(at), copy);
         setRows(x, t.rows, static_cast<int>(at) + 1);
         refresh(x);

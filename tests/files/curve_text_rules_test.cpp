@@ -175,14 +175,14 @@ TEST_F(RoehrigUnitsProgram, TheShippedSampleIsReadInItsInchesAndPoundsInEitherUn
     ASSERT_EQ(app.state.Cvel.size(), si.Cvel.size());
     EXPECT_EQ(app.state.Cvel, si.Cvel);
     EXPECT_EQ(app.state.Cforce, si.Cforce);
-    // Switched to US units, the curve shows the sample's own numbers (its -451.7 lbs).
+    // Switched to US units, the curve shows the sample's own numbers (its -449.2 lbs at 7 inches/s).
     run("us");
     ASSERT_EQ(app.state.Rforce.size(), us.Rforce.size());
     for (std::size_t i = 0; i < us.Rforce.size(); ++i) {
         EXPECT_NEAR(app.state.Rforce[i], us.Rforce[i], 1e-9 * (1 + std::fabs(us.Rforce[i])));
         EXPECT_NEAR(app.state.Cforce[i], us.Cforce[i], 1e-9 * (1 + std::fabs(us.Cforce[i])));
     }
-    EXPECT_NE(std::find(us.Rforce.begin(), us.Rforce.end(), -451.7), us.Rforce.end());
+    EXPECT_NE(std::find(us.Rforce.begin(), us.Rforce.end(), -449.2), us.Rforce.end());
     units(true);
     willOpen(sample);
     run("roehrig");
