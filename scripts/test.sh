@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds kelmodex with its tests and runs them all.
-#   scripts/test.sh             GCC build (RelWithDebInfo) with tests and benchmarks
+#   scripts/test.sh             the build users get: Release, as scripts/run.sh and the
+#                               Debian package build it (link-time optimisation, GCC's
+#                               one-definition checks as errors; the flags are set in the
+#                               top CMakeLists.txt), in build-release/ with the tests and
+#                               benchmarks; the package test packs this build
 #   scripts/test.sh --sanitize  clang build under AddressSanitizer and
 #                               UndefinedBehaviorSanitizer (float-cast-overflow
 #                               included), every test run with it
@@ -21,8 +25,8 @@ if [ "${1:-}" = "--sanitize" ]; then
     -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
     -DKELMODEX_BUILD_TESTS=ON -DKELMODEX_BUILD_BENCH=OFF -DKELMODEX_E2E_TESTS=OFF >/dev/null
 else
-  build=build-test
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMODEX_BUILD_TESTS=ON \
+  build=build-release
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELMODEX_BUILD_TESTS=ON \
     -DKELMODEX_BUILD_BENCH=ON >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)"

@@ -17,7 +17,7 @@ namespace {
 using graphics::Graphics;
 using graphics::ObjectId;
 using model::BalanceShares;
-using model::Corner;
+using model::CarCorner;
 
 graphics::Font labelFont() {
     return {"times", 10, "normal", "italic"};
@@ -31,7 +31,7 @@ std::string number(double v) {
 
 std::string curveName(int record) {
     return "curve " + std::to_string(record) + " (" +
-           model::cornerName(static_cast<Corner>(record - 1)) + ")";
+           model::cornerName(static_cast<CarCorner>(record - 1)) + ")";
 }
 
 bool plotted(const core::OverlayRecord& r) {

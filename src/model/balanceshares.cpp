@@ -15,15 +15,15 @@ std::vector<double> balanceSpeeds(const BalanceGrid& grid) {
     return x;
 }
 
-const char* cornerName(Corner corner) {
+const char* cornerName(CarCorner corner) {
     switch (corner) {
-        case Corner::LF:
+        case CarCorner::LF:
             return "LF";
-        case Corner::RF:
+        case CarCorner::RF:
             return "RF";
-        case Corner::LR:
+        case CarCorner::LR:
             return "LR";
-        case Corner::RR:
+        case CarCorner::RR:
             return "RR";
     }
     return "?";
@@ -32,21 +32,21 @@ const char* cornerName(Corner corner) {
 namespace {
 
 struct Lookup {
-    Corner corner;
+    CarCorner corner;
     BranchKind branch;
     std::vector<double> BalanceShares::*target;
 };
 
 // The order in which the force vectors are filled; the first failure is reported.
 constexpr std::array<Lookup, 8> kLookups = {{
-    {Corner::RF, BranchKind::Compression, &BalanceShares::RFCompForce},
-    {Corner::RR, BranchKind::Compression, &BalanceShares::RRCompForce},
-    {Corner::LF, BranchKind::Rebound, &BalanceShares::LFRebForce},
-    {Corner::LR, BranchKind::Rebound, &BalanceShares::LRRebForce},
-    {Corner::LF, BranchKind::Compression, &BalanceShares::LFCompForce},
-    {Corner::LR, BranchKind::Compression, &BalanceShares::LRCompForce},
-    {Corner::RF, BranchKind::Rebound, &BalanceShares::RFRebForce},
-    {Corner::RR, BranchKind::Rebound, &BalanceShares::RRRebForce},
+    {CarCorner::RF, BranchKind::Compression, &BalanceShares::RFCompForce},
+    {CarCorner::RR, BranchKind::Compression, &BalanceShares::RRCompForce},
+    {CarCorner::LF, BranchKind::Rebound, &BalanceShares::LFRebForce},
+    {CarCorner::LR, BranchKind::Rebound, &BalanceShares::LRRebForce},
+    {CarCorner::LF, BranchKind::Compression, &BalanceShares::LFCompForce},
+    {CarCorner::LR, BranchKind::Compression, &BalanceShares::LRCompForce},
+    {CarCorner::RF, BranchKind::Rebound, &BalanceShares::RFRebForce},
+    {CarCorner::RR, BranchKind::Rebound, &BalanceShares::RRRebForce},
 }};
 
 std::vector<double> frontShare(const std::vector<double>& front, const std::vector<double>& rear) {

@@ -22,8 +22,8 @@ inline constexpr BalanceGrid kImperialBalanceGrid{0.06, 10};    // inches/s
 std::vector<double> balanceSpeeds(const BalanceGrid& grid);
 
 // Corners in the order of the first four stored curves.
-enum class Corner { LF, RF, LR, RR };
-const char* cornerName(Corner corner);  // "LF", "RF", "LR", "RR"
+enum class CarCorner { LF, RF, LR, RR };
+const char* cornerName(CarCorner corner);  // "LF", "RF", "LR", "RR"
 
 enum class BranchKind { Compression, Rebound };
 
@@ -46,7 +46,7 @@ struct BalanceShares {
 
 // The first lookup that finds no sample faster than the speed point.
 struct MissingSample {
-    Corner corner;
+    CarCorner corner;
     BranchKind branch;
     double speed;
 };

@@ -35,9 +35,9 @@ std::vector<double> forcesAboveGrid(const std::vector<double>& velocity,
     return out;
 }
 
-std::variant<ThirdElementTotals, MissingSample> thirdElementTotals(const CurvePair& main,
-                                                                   const CurvePair& third,
-                                                                   bool us) {
+std::variant<ThirdElementTotals, MissingGridSample> thirdElementTotals(const CurvePair& main,
+                                                                       const CurvePair& third,
+                                                                       bool us) {
     const std::vector<double> grid = thirdElementGrid(us);
     const std::vector<double> rebThird =
         forcesAboveGrid(third.rebound.velocity, third.rebound.force, grid);
@@ -63,7 +63,7 @@ std::variant<ThirdElementTotals, MissingSample> thirdElementTotals(const CurvePa
     if (shortest < grid.size()) {
         for (const Lookup& l : order) {
             if (l.found.size() == shortest)
-                return MissingSample{l.third, l.rebound, grid[shortest]};
+                return MissingGridSample{l.third, l.rebound, grid[shortest]};
         }
     }
 

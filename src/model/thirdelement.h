@@ -23,11 +23,11 @@ std::vector<double> forcesAboveGrid(const std::vector<double>& velocity,
                                     const std::vector<double>& grid);
 
 // One branch of a stored curve in display units: velocities and forces, equally long.
-struct BranchSamples {
+struct SampledBranch {
     std::vector<double> velocity, force;
 };
 struct CurvePair {
-    BranchSamples compression, rebound;
+    SampledBranch compression, rebound;
 };
 
 struct ThirdElementTotals {
@@ -38,7 +38,7 @@ struct ThirdElementTotals {
 
 // The first lookup that found no sample, in the order the grid is read: for each speed the
 // third element's rebound, the main damper's rebound, then the same for compression.
-struct MissingSample {
+struct MissingGridSample {
     bool third;    // the third element (else the main damper)
     bool rebound;  // the rebound branch (else compression)
     double velocity;
@@ -46,7 +46,8 @@ struct MissingSample {
 
 // The totals, or the first grid speed at which a branch has no sample above it. Unequal
 // velocity and force lengths throw std::invalid_argument.
-std::variant<ThirdElementTotals, MissingSample> thirdElementTotals(const CurvePair& main,
-                                                                   const CurvePair& third, bool us);
+std::variant<ThirdElementTotals, MissingGridSample> thirdElementTotals(const CurvePair& main,
+                                                                       const CurvePair& third,
+                                                                       bool us);
 
 }  // namespace kelmodex::model

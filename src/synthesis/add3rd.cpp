@@ -64,7 +64,7 @@ model::ThirdElementTotals thirdElementTotals(const core::State& s, bool si) {
     const model::CurvePair thirdCurves = chartCurves(third, si);
 
     auto result = model::thirdElementTotals(mainCurves, thirdCurves, !si);
-    if (const auto* missing = std::get_if<model::MissingSample>(&result)) {
+    if (const auto* missing = std::get_if<model::MissingGridSample>(&result)) {
         const double number = missing->third ? thirdNumber : mainNumber;
         const model::CurvePair& curves = missing->third ? thirdCurves : mainCurves;
         const char* branch = missing->rebound ? "rebound" : "compression";

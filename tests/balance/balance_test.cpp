@@ -250,7 +250,12 @@ TEST_F(Balance, IdenticalCornersGiveFiftyPercentInBothTurns) {
     for (int k = 0; k < 4; ++k) plot(kCorners[1]);
     balance();
     for (auto id : {app.state.balance_lht, app.state.balance_rht}) {
-        for (const auto& line : axes(id).lines) {
+        // Both shares drawn (compression and rebound), each along the whole velocity axis.
+        const auto& lines = axes(id).lines;
+        ASSERT_EQ(lines.size(), 2u);
+        for (const auto& line : lines) {
+            ASSERT_EQ(line.y.size(), line.x.size());
+            ASSERT_GE(line.y.size(), 100u);
             for (double v : line.y) ASSERT_NEAR(v, 50, 1e-9);
         }
     }

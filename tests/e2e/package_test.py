@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Debian package as a user gets it, without installing it on this machine:
-cpack builds it once, dpkg-deb -x unpacks it into a temporary root, and the
-program starts from there under Xvfb with HOME and XDG_DATA_HOME in a
-temporary folder. Checks: the files a desktop needs are in place, both windows
+from a Release build (the flags scripts/run.sh builds with: link-time
+optimisation, one-definition violations as errors), cpack builds it once,
+dpkg-deb -x unpacks it into a temporary root, and the program starts from
+there under Xvfb with HOME and XDG_DATA_HOME in a temporary folder. Checks: the files a desktop needs are in place, both windows
 open, the per-user folder is made with the data files, Plot and Export #
 write only there, and no installed file changes.
 
@@ -46,6 +47,27 @@ def listing(root, skip):
     return out
 
 
+def shipped_build(build):
+    """Why BUILD is not built as users build kelmodex (Release: link-time optimisation,
+    one-definition violations as errors), or "" when it is."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            cache = f.read()
+    except OSError as e:
+        return f"no CMakeCache.txt in {build} ({e})"
+    if "CMAKE_BUILD_TYPE:STRING=Release\n" not in cache:
+        return f"{build} is not a Release build (configure it with -DCMAKE_BUILD_TYPE=Release)"
+    try:
+        with open(os.path.join(build, "compile_commands.json")) as f:
+            commands = f.read()
+    except OSError as e:
+        return f"no compile_commands.json in {build} ({e})"
+    for flag in ("-flto", "-Werror=odr"):
+        if flag not in commands:
+            return f"{build} compiles without {flag}, unlike the Release build users get"
+    return ""
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", required=True)
@@ -67,6 +89,9 @@ def main():
         raise StepFailed(f"{step[0]}: {expected}{where}")
 
     try:
+        why = shipped_build(args.build)
+        if why:
+            fail(f"a build with the flags users get: {why}")
         # The package, built once.
         out = os.path.join(tmp, "deb")
         r = subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=args.build,

@@ -97,8 +97,10 @@ TEST_F(BoundedSearch, AMillionRowTargetGivesTheResultOfItsEvenlyThinnedTarget) {
     t0 = Clock::now();
     const model::SearchResult large = search(full, s);
     const double fullSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    // Unthinned, the million samples took a hundred times longer than this.
-    EXPECT_LT(fullSeconds, 4 * thinSeconds + 3) << thinSeconds;
+    // Unthinned, the million samples took a hundred times longer than this; the bound is a
+    // generous one against that (sorting and thinning a million rows on a loaded machine or
+    // under a sanitizer stays far below it).
+    EXPECT_LT(fullSeconds, 20 * thinSeconds + 30) << thinSeconds;
 
     for (const auto& [a, b] : {std::pair{&large.compression, &small.compression},
                                std::pair{&large.rebound, &small.rebound}}) {

@@ -122,7 +122,7 @@ TEST(BalanceShares, ACurveEndingBelowAPointNamesTheCornerBranchAndSpeed) {
     struct Case {
         const char* name;
         std::array<CornerCurve, 4> corners;
-        Corner corner;
+        CarCorner corner;
         BranchKind branch;
         double speed;
     };
@@ -134,23 +134,23 @@ TEST(BalanceShares, ACurveEndingBelowAPointNamesTheCornerBranchAndSpeed) {
     const std::vector<Case> cases = {
         {"LR compression just below the last point",
          {full, full, shortComp, full},
-         Corner::LR,
+         CarCorner::LR,
          BranchKind::Compression,
          166 * step},
         {"RF rebound ending at 0.1",
          {full, shortReb, full, full},
-         Corner::RF,
+         CarCorner::RF,
          BranchKind::Rebound,
          67 * step},
         // Lookups run RR compression before LF rebound: the first failure is reported.
         {"LF rebound and RR compression",
          {shortReb, full, full, shortComp},
-         Corner::RR,
+         CarCorner::RR,
          BranchKind::Compression,
          166 * step},
         {"an empty corner",
          {full, full, full, CornerCurve{}},
-         Corner::RR,
+         CarCorner::RR,
          BranchKind::Compression,
          0},
     };

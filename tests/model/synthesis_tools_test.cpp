@@ -92,8 +92,8 @@ TEST(LinearReference, RefusesSlopesWithoutALabelPointAndThinsHugeOnes) {
     EXPECT_EQ(steep.velocity.back(), 1.0);
 }
 
-BranchSamples rising(std::size_t n, double top, double forceScale) {
-    BranchSamples b;
+SampledBranch rising(std::size_t n, double top, double forceScale) {
+    SampledBranch b;
     for (std::size_t i = 0; i < n; ++i) {
         const double v = top * double(i) / double(n - 1);
         b.velocity.push_back(v);
@@ -177,8 +177,8 @@ TEST(ThirdElement, ReportsTheFirstMissingLookupInReadingOrder) {
         (c.shortRebound ? shortened.rebound : shortened.compression) = rising(100, c.end, 1);
         const auto r = c.shortThird ? thirdElementTotals(full, shortened, false)
                                     : thirdElementTotals(shortened, full, false);
-        ASSERT_TRUE(std::holds_alternative<MissingSample>(r));
-        const MissingSample m = std::get<MissingSample>(r);
+        ASSERT_TRUE(std::holds_alternative<MissingGridSample>(r));
+        const MissingGridSample m = std::get<MissingGridSample>(r);
         EXPECT_EQ(m.third, c.shortThird);
         EXPECT_EQ(m.rebound, c.shortRebound);
         EXPECT_NEAR(m.velocity, c.expectVelocity, 1e-12);
@@ -187,7 +187,7 @@ TEST(ThirdElement, ReportsTheFirstMissingLookupInReadingOrder) {
     CurvePair a = full, b = full;
     a.compression = rising(50, 0.1, 1);
     b.rebound = rising(50, 0.1, -1);
-    const MissingSample m = std::get<MissingSample>(thirdElementTotals(a, b, false));
+    const MissingGridSample m = std::get<MissingGridSample>(thirdElementTotals(a, b, false));
     EXPECT_TRUE(m.third);
     EXPECT_TRUE(m.rebound);
 }

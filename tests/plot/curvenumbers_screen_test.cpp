@@ -19,6 +19,7 @@
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
 #include "plot/curvenumberswindow.h"
+#include "tests/support/folders.h"
 #include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
 
@@ -44,8 +45,8 @@ TEST(CurveNumbersScreen, FourOverlaysAnImportABaselineAndDampingRatios) {
     testing::plotSetups(
         app, {{1, 21, 31, 21, 31}, {4, 11, 21, 15, 25}, {9, 31, 41, 26, 36}, {16, 6, 11, 11, 16}});
     // A measured curve: a firm low-speed part, a knee near 3 inches/s.
-    const fs::path folder = fs::temp_directory_path() / "kelmodex-numbers-shot";
-    fs::create_directories(folder);
+    const testing::ScratchFolder scratch("numbers-shot");
+    const fs::path& folder = scratch.path();
     {
         std::ofstream f(folder / "measured.txt");
         for (int i = 0; i <= 60; ++i) {
@@ -99,7 +100,6 @@ TEST(CurveNumbersScreen, FourOverlaysAnImportABaselineAndDampingRatios) {
     ASSERT_TRUE(view.savePng(n, (dir / "curve_numbers_window.png").string()));
     ASSERT_TRUE(view.savePng(2, (dir / "curve_numbers_chart.png").string()));
     EXPECT_GT(fs::file_size(dir / "curve_numbers_window.png"), 10000u);
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -182,19 +182,40 @@ TEST(CliLinear, PointsAndLabelInBothUnitSystems) {
 
 TEST(CliSynthesis, BadArgumentsExitTwoWithOneLine) {
     const DamperFile damper("bad", 1, 21, 31, 21, 31, "1");
-    for (const std::string& args : std::vector<std::string>{
-             "linear --slope abc --units si", "linear --slope 3 --units si",
-             "linear --slope 0.05 --units us", "linear --slope 25", "linear --slope 25 --units mm",
-             "scan --damper " + damper.arg() + " --data " + kData + " --units si --adjuster xyz",
-             "scan --damper /nonexistent.mat --data " + kData + " --units si --adjuster lsc",
-             "third --damper " + damper.arg() + " --data " + kData + " --units si",
-             "third --damper " + damper.arg() + " --third " + damper.arg() +
-                 " --data /nonexistent --units si"}) {
-        SCOPED_TRACE(args);
-        const Result r = run(args);
+    // The damper file itself is sound: the refusals below that name it are for their own cause.
+    const Result sound = run("scan --damper " + damper.arg() + " --data " + kData +
+                             " --units si --adjuster lsc");
+    ASSERT_EQ(sound.status, 0) << sound.err;
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"linear --slope abc --units si",
+              "The slope \"abc\" is not a number; type the reference slope in N per m/s, such as "
+              "2500."},
+             {"linear --slope 3 --units si",
+              "The slope \"3\" is too small for the reference line's label; type a slope of at "
+              "least "},
+             {"linear --slope 0.05 --units us",
+              "The slope \"0.05\" is too small for the reference line's label; type a slope of at "
+              "least "},
+             {"linear --slope 25", "missing option --units (see kelmodex-cli --help)"},
+             {"linear --slope 25 --units mm", "--units must be si or us, not 'mm'"},
+             {"scan --damper " + damper.arg() + " --data " + kData + " --units si --adjuster xyz",
+              "--adjuster must be lsc, hsc, lsr or hsr, not 'xyz'"},
+             {"scan --damper /nonexistent.mat --data " + kData + " --units si --adjuster lsc",
+              "damper file '/nonexistent.mat' not found"},
+             {"third --damper " + damper.arg() + " --data " + kData + " --units si",
+              "missing option --third (see kelmodex-cli --help)"},
+             {"third --damper " + damper.arg() + " --third " + damper.arg() +
+                  " --data /nonexistent --units si",
+              "data folder '/nonexistent' not found"}}) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 

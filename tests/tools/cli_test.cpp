@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/datafile/matfile.h"
+#include "tests/support/folders.h"
 
 namespace kelmodex {
 namespace {
@@ -32,10 +33,10 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// A damper file as the Save button writes it.
+// A damper file as the Save button writes it, in a folder of the test's own.
 struct DamperFile {
-    explicit DamperFile(double valve = 1, std::string piston = "40") {
-        path = fs::temp_directory_path() / ("kelmodex-cli-damper-" + std::to_string(getpid()) + ".mat");
+    explicit DamperFile(const fs::path& folder, double valve = 1, std::string piston = "40") {
+        path = folder / ("damper-" + std::to_string(valve) + "-" + piston + ".mat");
         datafile::writeVariables(
             path, {{"cvalvevalue", Value::number(valve)},
                    {"cspringvalue", Value()},
@@ -50,8 +51,16 @@ struct DamperFile {
                    {"externalstr", Value::text("12")},
                    {"pistonstr", Value::text(piston)}});
     }
-    ~DamperFile() { fs::remove(path); }
     fs::path path;
+};
+
+// A fresh folder for the running test, removed at its end.
+struct TestFolder : testing::ScratchFolder {
+    TestFolder() : testing::ScratchFolder(name()) {}
+    static std::string name() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string("cli-") + info->test_suite_name() + "-" + info->name();
+    }
 };
 
 const std::string kData = KELMODEX_SOURCE_DATA;
@@ -59,10 +68,55 @@ const std::string kData = KELMODEX_SOURCE_DATA;
 TEST(Cli, CheckDataPassesOnTheShippedDataSet) {
     const Result r = run("check-data '" + kData + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "The valving data set in " + kData +
+                         " holds for every reachable selection.\n");
+}
+
+TEST(Cli, CheckDataNamesTheCurveOfACorruptedCopy) {
+    // The shipped data set copied, then one reference curve of the third compression valve
+    // given a force twice over (its record 12).
+    const TestFolder folder;
+    const fs::path copy = folder.path() / "data";
+    fs::copy(kData, copy, fs::copy_options::recursive);
+    for (const auto& e : fs::recursive_directory_iterator(copy)) {
+        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add);
+    }
+    const fs::path matrix = copy / "kelmodex_matrix_2008_v22.mat";
+    datafile::NamedValues vars = datafile::readVariablesInOrder(
+        matrix, {"compvel", "compforce", "rebvel", "rebforce"});
+    ASSERT_EQ(vars.size(), 4u);
+    bool changed = false;
+    for (auto& [name, value] : vars) {
+        if (name != "compforce") continue;
+        std::vector<double>& force =
+            value.cells().at(2, 0).structs().field(11, "data").numbers().data;
+        ASSERT_GT(force.size(), 3u);
+        force[2] = force[1];
+        changed = true;
+    }
+    ASSERT_TRUE(changed);
+    datafile::writeVariables(matrix, vars);
+
+    const Result r = run("check-data '" + copy.string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_GE(out.size(), 2u) << r.out;
+    EXPECT_EQ(out.back(), std::to_string(out.size() - 1) + " violations.");
+    bool named = false;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        EXPECT_NE(out[i].find(": requirement "), std::string::npos) << out[i];
+        named = named || (out[i].rfind("compression valve 3 (", 0) == 0 &&
+                          out[i].find("record 12: requirement 2:") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << r.out;
+    EXPECT_EQ(r.out.find("holds for every reachable selection"), std::string::npos);
 }
 
 TEST(Cli, ExportFormatIsTheTwentyFourLineBlock) {
-    DamperFile damper;
+    const TestFolder folder;
+    DamperFile damper(folder.path());
     for (const std::string units : {"us", "si"}) {
         SCOPED_TRACE(units);
         const Result r = run("curve --damper '" + damper.path.string() + "' --data '" + kData +
@@ -86,7 +140,8 @@ TEST(Cli, ExportFormatIsTheTwentyFourLineBlock) {
 }
 
 TEST(Cli, FullFormatListsEverySampleOfBothBranches) {
-    DamperFile damper;
+    const TestFolder folder;
+    DamperFile damper(folder.path());
     const Result r = run("curve --damper '" + damper.path.string() + "' --data '" + kData +
                          "' --units si --format full");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -105,8 +160,9 @@ TEST(Cli, FullFormatListsEverySampleOfBothBranches) {
 }
 
 TEST(Cli, BadArgumentsAndFilesGiveOneLineAndStatusTwo) {
-    DamperFile damper;
-    DamperFile badGeometry(1, "12");
+    const TestFolder folder;
+    DamperFile damper(folder.path());
+    DamperFile badGeometry(folder.path(), 1, "12");
     const std::string d = " --damper '" + damper.path.string() + "'";
     const std::string data = " --data '" + kData + "'";
     const std::vector<std::pair<std::string, std::string>> cases = {

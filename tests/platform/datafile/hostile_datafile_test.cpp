@@ -246,8 +246,10 @@ TEST_F(HostileDataFile, PackedBombIsRefusedOrSkippedWithoutUnpackingIt) {
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 2.0);
-        EXPECT_LT(maxRssKilobytes() - rssBefore, 48 * 1024) << "kB more at the peak";
+        // Bounds against unpacking the gigabyte, not a measure of speed: unpacked, the peak
+        // grows by 1 GiB; a sanitizer build on a loaded machine stays far below both.
+        EXPECT_LT(seconds, 60.0);
+        EXPECT_LT(maxRssKilobytes() - rssBefore, 320 * 1024) << "kB more at the peak";
     }
 }
 

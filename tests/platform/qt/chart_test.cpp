@@ -427,7 +427,10 @@ TEST_F(QtViewTest, FullChartRedrawsQuickly) {
     chart->replot(QCustomPlot::rpImmediateRefresh);
     const qint64 ms = clock.elapsed();
     std::printf("rebuild and redraw of 140000 points: %lld ms\n", static_cast<long long>(ms));
-    EXPECT_LT(ms, 1500);
+    // A bound against a redraw that never ends (or redraws point by point), far above what a
+    // loaded machine or a sanitizer build takes; the speed itself is measured by view_bench
+    // (BM_RedrawFourteenOverlaysFrame).
+    EXPECT_LT(ms, 30000);
 }
 
 TEST_F(QtViewTest, PrintedPageIsVectorLandscapeA4) {
