@@ -25,7 +25,10 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets -j"$jobs"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# matio allocates what a file's header claims; a size no allocator can give comes back as a
+# failed allocation, which matio reports and the reader refuses, as in the shipped program.
+# Allocations of the program's own code still meet libFuzzer's malloc limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0

@@ -272,6 +272,11 @@ bool assignGlobal(State& state, const std::string& name, const Value& value,
 CurveTable toCurveTable(const Value& value, const std::string& variable, const std::string& file) {
     if (!value.isCells()) wrongKind(file, variable, "a column of cells of curve records", value);
     const auto& cells = value.cells();
+    // The rows come from the file's header: they must be rows the file holds before a table
+    // of that many valves is made.
+    if (cells.rows != 0 && (cells.cols == 0 || cells.cells.size() / cells.cols != cells.rows)) {
+        wrongKind(file, variable, "a column of cells of curve records", value);
+    }
     CurveTable out(cells.rows);
     for (std::size_t v = 0; v < cells.rows; ++v) {
         const Value& records = cells.at(v, 0);
