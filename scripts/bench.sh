@@ -77,6 +77,7 @@ rows = [
     ("full valving search", "BM_FindValvingFullSearch"),
     ("curve numbers, fourteen curves", "BM_CurveNumbersFourteenCurves"),
     ("stack edit to curve", "BM_StackEditToCurve"),
+    ("start-up, 300 saved valves", "BM_StartupThreeHundredSavedValves"),
 ]
 print(f"{'measure':48} {'median':>12}")
 print("-" * 61)
