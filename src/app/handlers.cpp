@@ -14,14 +14,14 @@
 #include "plot/clear.h"
 #include "plot/curvenumberswindow.h"
 #include "plot/exit.h"
-#include "plot/overwrite.h"
+#include "synthesis/overwrite.h"
 #include "plot/print.h"
 #include "plot/rescale.h"
 #include "plot/units.h"
 #include "synthesis/add3rd.h"
 #include "synthesis/linear.h"
 #include "synthesis/scans.h"
-#include "synthesis/valveseat.h"
+#include "plot/valveseat.h"
 #include "synthesis/view.h"
 #include "windows/stacks.h"
 
@@ -29,7 +29,7 @@ namespace kelmodex::app {
 
 void installHandlers(core::App& app) {
     core::ActionTable& t = app.actions;
-    t.install("view", synthesis::view);
+    t.install("view", [](core::App& a) { synthesis::view(a); });
     t.install("clear", plot::clear);
     t.install("exit", plot::exitProgram);
     t.install("print", plot::print);
@@ -39,13 +39,13 @@ void installHandlers(core::App& app) {
     t.install("load", files::load);
     t.install("roehrig", files::roehrig);
     t.install("add3rd", synthesis::add3rd);
-    t.install("overwrite", plot::overwrite);
+    t.install("overwrite", synthesis::overwrite);
     t.install("rescale", plot::rescale);
     t.install("si", plot::si);
     t.install("us", plot::us);
     t.install("balance", balance::balance);
-    t.install("valveseatcompression", synthesis::valveseatcompression);
-    t.install("valveseatrebound", synthesis::valveseatrebound);
+    t.install("valveseatcompression", plot::valveseatcompression);
+    t.install("valveseatrebound", plot::valveseatrebound);
     t.install("stacks", [](core::App& a) {
         std::erase_if(a.state.shimCards, [&a](int n) { return !a.gfx.exists(n); });
         core::App* app = &a;

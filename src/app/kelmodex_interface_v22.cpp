@@ -1,4 +1,5 @@
 // The start-up sequence: data files, windows, chart references, logo.
+#include "files/globaltable.h"
 #include "app/kelmodex_interface_v22.h"
 
 #include <filesystem>
@@ -23,7 +24,7 @@ using core::dataDirectoryText;
 using core::NumberMatrix;
 using core::Row;
 using core::runAction;
-using core::startupLoadList;
+using files::startupLoadList;
 using core::State;
 using core::workingDirectoryText;
 
@@ -150,6 +151,8 @@ int kelmodex_interface_v22(App& app) {
         setEdit(g, "ymin", "-500");
         setEdit(g, "ymax", "500");
         g.touch(main);
+        // The lists the main window was built with, for the work that has no window.
+        s.popups = files::mainWindowItemLists(g);
         // The saved valves follow the data set's in both valve pop-ups. A bad library is
         // refused with a message; the program still starts with the data set's valves.
         const std::string libraryProblem = files::loadValveLibrary(app);

@@ -5,9 +5,7 @@
 #include <cmath>
 
 #include "balance/forcebalance.h"
-#include "balance/forcebalanceimperial.h"
-#include "balance/forcebalancemetric.h"
-#include "core/controls.h"
+#include "core/windows.h"
 #include "plot/clearfunction.h"
 #include "windows/resources.h"
 
@@ -25,20 +23,20 @@ bool validLimits(const std::optional<double>& lo, const std::optional<double>& h
 // Returns the force axes to the empty chart. The speed limits typed in the
 // main window are not used by the force balance, which sets its own fixed
 // range right after; boxes that do not make a range are passed on as that range.
-void resetForceAxes(Graphics& g, const core::State& s, double gridEnd) {
-    const bool typed = validLimits(s.xmin, s.xmax);
-    plot::clearfunction(g, typed ? s.xmin : 0.0, typed ? s.xmax : gridEnd, s.ymin, s.ymax,
-                        s.siunits);
+void resetForceAxes(Graphics& g, const core::Setup& setup, double gridEnd) {
+    const bool typed = validLimits(setup.xmin, setup.xmax);
+    plot::clearfunction(g, typed ? setup.xmin : 0.0, typed ? setup.xmax : gridEnd, setup.ymin,
+                        setup.ymax, setup.units);
 }
 
 // Shows a turn window again and empties its three axes.
-void resetTurnWindow(Graphics& g, const core::State& s, double gridEnd, ObjectId plothandle,
+void resetTurnWindow(Graphics& g, const core::Setup& setup, double gridEnd, ObjectId plothandle,
                      ObjectId id, ObjectId balanceAxes) {
     graphics::Figure& f = g.selectFigure(g.figureOf(plothandle));
     f.color = windows::kWindowBeige;
     g.touch(f.number);
     g.setCurrentAxes(plothandle);
-    resetForceAxes(g, s, gridEnd);
+    resetForceAxes(g, setup, gridEnd);
     g.setCurrentAxes(id);
     g.axes(id).visible = false;
     g.clearAxes();
@@ -52,32 +50,21 @@ void resetTurnWindow(Graphics& g, const core::State& s, double gridEnd, ObjectId
 void balance(core::App& app) {
     Graphics& g = app.gfx;
     core::State& s = app.state;
+    const core::Setup& setup = app.setup;
 
     g.selectFigure(core::kMainWindow);
-    s.siunits = core::controlValue(g, core::kMainWindow, "SIUnits");
-    s.usunits = core::controlValue(g, core::kMainWindow, "USUnits");
-    const bool si = s.siunits == 1;
-
-    // Everything that can fail is checked before either window changes.
+    // Everything that can fail is checked once, before either window changes.
     const TurnAxes axes = checkedTurnAxes(
         g, {s.plothandle_lht, s.balance_lht, s.ID_lht, s.plothandle_rht, s.balance_rht, s.ID_rht});
-    checkedForceLimits(s.ymin, s.ymax);
-    const BalanceVariant& variant = si ? metricVariant() : imperialVariant();
-    checkedBalance(s.plotdata, variant);
+    const graphics::Limits forceLimits = checkedForceLimits(setup.ymin, setup.ymax);
+    const BalanceVariant& variant = balanceVariant(setup.units);
+    const model::BalanceShares shares = forceBalance(s.plotdata, setup.units);
 
     const double end = variant.grid.end;
-    resetTurnWindow(g, s, end, axes.plothandle_lht, axes.ID_lht, axes.balance_lht);
-    resetTurnWindow(g, s, end, axes.plothandle_rht, axes.ID_rht, axes.balance_rht);
+    resetTurnWindow(g, setup, end, axes.plothandle_lht, axes.ID_lht, axes.balance_lht);
+    resetTurnWindow(g, setup, end, axes.plothandle_rht, axes.ID_rht, axes.balance_rht);
 
-    if (si) {
-        forcebalancemetric(app, s.plotdata, s.plothandle_lht, s.balance_lht, s.ID_lht,
-                           s.plothandle_rht, s.balance_rht, s.ID_rht, s.xmin, s.xmax, s.ymin,
-                           s.ymax);
-    } else {
-        forcebalanceimperial(app, s.plotdata, s.plothandle_lht, s.balance_lht, s.ID_lht,
-                             s.plothandle_rht, s.balance_rht, s.ID_rht, s.xmin, s.xmax, s.ymin,
-                             s.ymax);
-    }
+    drawForceBalance(app, variant, shares, axes, forceLimits);
 
     g.selectFigure(g.figureOf(axes.plothandle_lht));
     g.setZoom(true);

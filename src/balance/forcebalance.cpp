@@ -220,13 +220,27 @@ TurnAxes checkedTurnAxes(const graphics::Graphics& g, const TurnAxes& axes) {
     return axes;
 }
 
+const BalanceVariant& balanceVariant(model::Units units) {
+    return model::isSI(units) ? metricVariant() : imperialVariant();
+}
+
+model::BalanceShares forceBalance(const std::vector<core::OverlayRecord>& curves,
+                                  model::Units units) {
+    return checkedBalance(curves, balanceVariant(units));
+}
+
 void forcebalance(core::App& app, const BalanceVariant& variant,
                   const std::vector<core::OverlayRecord>& plotdata, const TurnAxes& axes,
                   const std::optional<double>& ymin, const std::optional<double>& ymax) {
-    Graphics& g = app.gfx;
-    checkedTurnAxes(g, axes);
+    checkedTurnAxes(app.gfx, axes);
     const graphics::Limits forceLimits = checkedForceLimits(ymin, ymax);
-    const BalanceShares s = checkedBalance(plotdata, variant);
+    drawForceBalance(app, variant, checkedBalance(plotdata, variant), axes, forceLimits);
+}
+
+void drawForceBalance(core::App& app, const BalanceVariant& variant,
+                      const model::BalanceShares& s, const TurnAxes& axes,
+                      graphics::Limits forceLimits) {
+    Graphics& g = app.gfx;
 
     drawTurn(g,
              {"Left Hand Turn",

@@ -43,6 +43,19 @@ graphics::Limits checkedForceLimits(const std::optional<double>& ymin,
 // The turn windows' axes, checked to exist.
 TurnAxes checkedTurnAxes(const graphics::Graphics& g, const TurnAxes& axes);
 
+// The variant of a unit system.
+const BalanceVariant& balanceVariant(model::Units units);
+
+// The front/rear balance of curves 1 to 4 (LF, RF, LR, RR) in the units given: the computation
+// of the Balance button, checked as checkedBalance checks it. Reads no window.
+model::BalanceShares forceBalance(const std::vector<core::OverlayRecord>& curves,
+                                  model::Units units);
+
+// Draws checked shares into both turns; the main window is current afterwards.
+void drawForceBalance(core::App& app, const BalanceVariant& variant,
+                      const model::BalanceShares& shares, const TurnAxes& axes,
+                      graphics::Limits forceLimits);
+
 // Both variants: check, then draw both turns; the main window is current afterwards.
 void forcebalance(core::App& app, const BalanceVariant& variant,
                   const std::vector<core::OverlayRecord>& plotdata, const TurnAxes& axes,

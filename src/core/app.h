@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/setup.h"
 #include "core/state.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/services.h"
@@ -45,6 +46,10 @@ struct App {
     graphics::Graphics gfx;
     graphics::Services* services = nullptr;  // set by whoever runs the program
     State state;
+    // The main window as the running action found it, read once by the dispatcher's prologue.
+    // A handler reads the set-up from here, never the controls again; an action that changes
+    // the controls and then runs another (Load, then Plot) reads the set-up again for it.
+    Setup setup;
     ActionTable actions;
     // The folder the program works in; the process's current directory
     // unless the command-line tool or a test points it elsewhere.

@@ -4,7 +4,7 @@
 #include <exception>
 #include <map>
 
-#include "core/controls.h"
+#include "core/setup.h"
 #include "platform/error.h"
 
 namespace kelmodex::core {
@@ -35,20 +35,29 @@ void restoreAfterFailure(App& app, int figureBefore,
 
 }  // namespace
 
-void kelmodex_processor(App& app, const std::string& action) {
+void readActionInputs(App& app) {
     // The shared inputs come from the main window, whatever window the user clicked last.
     State& s = app.state;
     s.path = workingDirectoryText(app);
     s.directory = dataDirectoryText(s.path);
-    s.xmin = numberInBox(app.gfx, kMainWindow, "xmin");
-    s.xmax = numberInBox(app.gfx, kMainWindow, "xmax");
-    s.ymin = numberInBox(app.gfx, kMainWindow, "ymin");
-    s.ymax = numberInBox(app.gfx, kMainWindow, "ymax");
-    s.siunits = controlValue(app.gfx, kMainWindow, "SIUnits");
-    s.usunits = controlValue(app.gfx, kMainWindow, "USUnits");
+    app.setup = readSetup(app.gfx);
+    s.xmin = app.setup.xmin;
+    s.xmax = app.setup.xmax;
+    s.ymin = app.setup.ymin;
+    s.ymax = app.setup.ymax;
+    s.siunits = app.setup.siunits;
+    s.usunits = app.setup.usunits;
+}
 
-    if (const Handler* handler = app.actions.match(action)) (*handler)(app);
+void runHandler(App& app, const Handler& handler) {
+    readActionInputs(app);
+    if (handler) handler(app);
     if (app.afterAction) app.afterAction(app);
+}
+
+void kelmodex_processor(App& app, const std::string& action) {
+    const Handler* handler = app.actions.match(action);
+    runHandler(app, handler ? *handler : Handler());
 }
 
 bool runAction(App& app, const std::string& action) {

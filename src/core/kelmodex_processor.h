@@ -9,6 +9,17 @@
 
 namespace kelmodex::core {
 
+// The prologue: reads the main window into app.setup, once, and refreshes the shared inputs
+// (working folder, limit boxes, unit buttons) of the state from it. Work that acts like an
+// action without being one (a button of the shim stack designer) starts with it too.
+void readActionInputs(App& app);
+
+// Runs a handler as an action of its own, called by its function rather than by its word:
+// the prologue, the handler and what follows every action (windows that follow the chart).
+// For work that is not an action word but does what one does (a chart menu entry, the
+// results window's Plot). Errors pass through to the caller.
+void runHandler(App& app, const Handler& handler);
+
 // Runs the prologue and the handler of the first matching word. A word that
 // matches no row does nothing after the prologue. Errors of a handler pass
 // through to the caller.

@@ -19,6 +19,7 @@
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
 #include "synthesis/stackcurve.h"
+#include "synthesis/view.h"
 #include "windows/plotfigure.h"
 #include "windows/resources.h"
 
@@ -352,7 +353,8 @@ void plotThisStack(Designer& d) {
     const synthesis::StackCurves c = synthesis::stackCurves(app, d.base, v, rebound);
     const double slot = s.counter;
     g.selectFigure(core::kMainWindow);
-    core::kelmodex_processor(app, "view");
+    core::readActionInputs(app);
+    synthesis::view(app, app.setup);
     if (s.counter == slot || static_cast<std::size_t>(slot) > s.plotdata.size())
         return;  // 14 curves
     core::OverlayRecord& r = s.plotdata[static_cast<std::size_t>(slot) - 1];
@@ -363,10 +365,12 @@ void plotThisStack(Designer& d) {
     r.curveID1 =
         identification(app, slot, rebound, d.base.name + " edited", stackChange(d.base.valve, v));
     s.curveID1 = r.curveID1;
-    plot::redrawChart(app);
-    plot::heldCurveRedraw(app, core::isTicked(g, core::kMainWindow, "holdimport"),
-                          core::isTicked(g, core::kMainWindow, "holdroehrig"));
+    const plot::RedrawInputs redraw = plot::checkRedraw(app.setup, s.counter, s);
+    plot::redrawChart(app, redraw);
+    plot::heldCurveRedraw(app, redraw.limits, app.setup.holdImport, app.setup.holdRoehrig);
     g.selectFigure(core::kMainWindow);
+    // The windows that follow the chart (Curve numbers) show the edited curve.
+    if (app.afterAction) app.afterAction(app);
 }
 
 void saveAsValve(Designer& d) {

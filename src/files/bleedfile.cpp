@@ -1,4 +1,5 @@
 // The bleed data file: one reader, and a memory that never serves a rewritten file.
+#include "files/globaltable.h"
 #include "files/bleedfile.h"
 
 #include <sys/stat.h>
@@ -28,7 +29,7 @@ std::pair<core::BleedTable, core::BleedTable> BleedFileContent::tables() const {
             throw Error("The bleed data file '" + file.string() + "' has no variable '" + name +
                         "'.");
         }
-        return core::toBleedTable(it->second, name, file.string());  // throws, saying why
+        return files::toBleedTable(it->second, name, file.string());  // throws, saying why
     };
     return {take("bleedvel", bleedvel), take("bleedforce", bleedforce)};
 }
@@ -41,7 +42,7 @@ BleedFileContent readBleedFile(const std::filesystem::path& file) {
         const auto it = content.variables.find(name);
         if (it == content.variables.end()) return;
         try {
-            table = core::toBleedTable(it->second, name, file.string());
+            table = files::toBleedTable(it->second, name, file.string());
         } catch (const Error&) {
             table.reset();
         }

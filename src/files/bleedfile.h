@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/state.h"
+#include "core/valvingdata.h"
 #include "platform/datafile/value.h"
 
 namespace kelmodex::files {

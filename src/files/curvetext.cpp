@@ -123,11 +123,11 @@ struct Unit {
     bool operator==(const Unit& o) const { return mul == o.mul && div == o.div; }
 };
 
-constexpr double kMetresPerInch = 0.0254;
 // The program's pound, the one every unit switch of the chart uses: a file in lbs read with
 // US units selected shows its own numbers, and the same as read in N and switched to US.
-constexpr double kNewtonsPerPound = model::kUsForceDivisor;
-constexpr double kNewtonsPerKilogramForce = 9.80665;
+using model::kMetresPerInch;
+using model::kNewtonsPerKilogramForce;
+using model::kNewtonsPerPound;
 
 std::optional<Unit> velocityUnit(std::string_view text) {
     const std::string t = lowerCase(text);

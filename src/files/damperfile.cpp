@@ -1,5 +1,6 @@
 // Damper files: the twelve set-up variables, reading them from the main
 // window for "save", and checking a file whole before "load" takes it.
+#include "files/globaltable.h"
 #include "files/damperfile.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::vector<std::string> damperLoadList() {
     std::vector<std::string> list = damperVariableNames();
     list.push_back(kCompressionValveName);
     list.push_back(kReboundValveName);
-    for (const auto& g : core::globalNames()) {
+    for (const auto& g : files::globalNames()) {
         if (std::find(list.begin(), list.end(), g) == list.end()) list.push_back(g);
     }
     return list;
@@ -207,6 +208,25 @@ datafile::NamedValues readDamperControls(graphics::Graphics& g) {
             {"internalstr", internal}, {"externalstr", external}, {"pistonstr", piston}};
 }
 
+datafile::NamedValues damperVariables(const core::Setup& s) {
+    const auto item = [](const core::Choice& c) { return c.present ? Value::number(c.item) : Value(); };
+    const auto text = [](const std::optional<std::string>& t) {
+        return t ? Value::text(*t) : Value();
+    };
+    return {{"cvalvevalue", item(s.compressionValve)},
+            {"cspringvalue", Value()},
+            {"cbleedvalue", item(s.lsc)},
+            {"chighvalue", item(s.hsc)},
+            {"rvalvevalue", item(s.reboundValve)},
+            {"rspringvalue", Value()},
+            {"rbleedvalue", item(s.lsr)},
+            {"rhighvalue", item(s.hsr)},
+            {"mrstr", text(s.motionRatio)},
+            {"internalstr", text(s.internalShaft)},
+            {"externalstr", text(s.externalShaft)},
+            {"pistonstr", text(s.piston)}};
+}
+
 model::ItemLists mainWindowItemLists(graphics::Graphics& g) {
     model::ItemLists lists;
     for (const PopupVariable& p : kPopups) {
@@ -261,6 +281,24 @@ CheckedLoad checkDamperLoad(const datafile::NamedValues& vars, const LoadContext
                     "program can load. Nothing was loaded.");
     }
     return out;
+}
+
+core::Setup setupOf(const DamperSetup& d, const model::ItemLists& lists, model::Units units) {
+    core::Setup s;
+    s.compressionValve = core::choiceOf(lists.compressionValves, d.cvalvevalue);
+    s.reboundValve = core::choiceOf(lists.reboundValves, d.rvalvevalue);
+    s.lsc = core::choiceOf(lists.lsc, d.cbleedvalue);
+    s.hsc = core::choiceOf(lists.hsc, d.chighvalue);
+    s.lsr = core::choiceOf(lists.lsr, d.rbleedvalue);
+    s.hsr = core::choiceOf(lists.hsr, d.rhighvalue);
+    s.motionRatio = d.mrstr;
+    s.internalShaft = d.internalstr;
+    s.externalShaft = d.externalstr;
+    s.piston = d.pistonstr;
+    s.units = units;
+    s.siunits = model::isSI(units) ? 1 : 0;
+    s.usunits = model::isSI(units) ? 0 : 1;
+    return s;
 }
 
 void applyDamperSetup(graphics::Graphics& g, const DamperSetup& s) {

@@ -27,6 +27,11 @@ std::vector<std::string> damperLoadList();
 // texts, a control that does not exist as the empty matrix.
 datafile::NamedValues readDamperControls(graphics::Graphics& g);
 
+// The twelve variables as "save" writes them, from a typed set-up: pop-up item numbers as
+// numbers, the texts as typed; the spring values (no control holds them) as the empty
+// matrix, as is a pop-up or box the set-up does not hold.
+datafile::NamedValues damperVariables(const core::Setup& setup);
+
 // A damper set-up as a file gives it, checked: item numbers are whole numbers
 // inside their pop-up's list.
 struct DamperSetup {
@@ -70,6 +75,11 @@ struct CheckedLoad {
 // refused. kelmodex::Error naming the file, the variable and what is wrong.
 CheckedLoad checkDamperLoad(const datafile::NamedValues& vars, const LoadContext& context,
                             const std::string& file);
+
+// The typed set-up of a damper file's set-up, as Load puts it into the main window: the
+// pop-up items resolved through the lists the main window was built with (State::popups),
+// the texts as stored, in the units given. The limit boxes and ticks are left empty.
+core::Setup setupOf(const DamperSetup& setup, const model::ItemLists& lists, model::Units units);
 
 // Sets the main window's controls (current figure) from the set-up, in the
 // order of "load"; a control that does not exist is passed over.

@@ -76,8 +76,8 @@ void exportCurve(core::App& app) {
     const core::OverlayRecord& record = s.plotdata[index - 1];
 
     // The curve in the units selected now, sampled at that system's velocities.
-    const bool us = s.usunits && *s.usunits == 1;
-    const model::UnitFactors units = model::unitFactors(!us);
+    const bool us = !model::isSI(app.setup.units);
+    const model::UnitFactors units = model::unitFactors(app.setup.units);
     const ExportSamples samples = sampleForExport(record, units.velocity, units.force, us);
     const std::string block = exportBlock(record, samples);
 

@@ -2,13 +2,13 @@
 #include "files/load.h"
 
 #include "core/controls.h"
-#include "core/kelmodex_processor.h"
 #include "files/damperfile.h"
 #include "files/filedialog.h"
 #include "files/loadedglobals.h"
 #include "files/valvelibrary.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
+#include "plot/valveseat.h"
 
 namespace kelmodex::files {
 
@@ -42,8 +42,9 @@ void load(core::App& app) {
     }
     g.selectFigure(core::kMainWindow);
     applyDamperSetup(g, *checked.setup);
-    core::kelmodex_processor(app, "valveseatcompression");
-    core::kelmodex_processor(app, "valveseatrebound");
+    // The seat displays follow the valves just set.
+    plot::valveseatcompression(app);
+    plot::valveseatrebound(app);
 }
 
 }  // namespace kelmodex::files

@@ -1,4 +1,5 @@
 // The checks of globals that a data file brings in through "load".
+#include "files/globaltable.h"
 #include "files/loadedglobals.h"
 
 #include <algorithm>
@@ -254,7 +255,7 @@ CheckedGlobals checkDataFileGlobals(const datafile::NamedValues& vars, const Loa
     core::State trial;
     std::vector<std::string> taken;
     for (const auto& [name, value] : vars) {
-        if (core::assignGlobal(trial, name, value, file)) {
+        if (files::assignGlobal(trial, name, value, file)) {
             out.globals.emplace_back(name, value);
             taken.push_back(name);
         } else {
@@ -289,7 +290,7 @@ CheckedGlobals checkDataFileGlobals(const datafile::NamedValues& vars, const Loa
 }
 
 void takeCheckedGlobals(core::State& s, const CheckedGlobals& checked) {
-    for (const auto& [name, value] : checked.globals) core::assignGlobal(s, name, value, checked.file);
+    for (const auto& [name, value] : checked.globals) files::assignGlobal(s, name, value, checked.file);
 }
 
 std::pair<core::BleedTable, core::BleedTable> bleedDataOf(const core::App& app) {

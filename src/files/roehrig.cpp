@@ -1,6 +1,7 @@
 // The "roehrig" action (the Roehrig button).
 #include "files/roehrig.h"
 
+#include "model/units.h"
 #include "core/controls.h"
 #include "files/curvetext.h"
 #include "files/filedialog.h"
@@ -29,9 +30,9 @@ void roehrig(core::App& app) {
     const auto file = chooseFileToOpen(app, "*.txt", "Select a Damper File...");
     if (!file) return;
     core::State& s = app.state;
-    // Read into the units selected (SI unless siunits is 0): from those the file's "Units:"
-    // line names, else from mm/s and N (SI) or inches/s and lbs (US).
-    const bool si = !(s.siunits && *s.siunits == 0);
+    // Read into the units selected: from those the file's "Units:" line names, else from
+    // mm/s and N (SI) or inches/s and lbs (US).
+    const bool si = model::isSI(app.setup.units);
     DynoCurve curve = readRoehrigFile(*file, si);
     plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
 

@@ -1,4 +1,5 @@
 // The valve library: reading, checking, writing, and adding saved valves to the program.
+#include "files/globaltable.h"
 #include "files/valvelibrary.h"
 
 #include <algorithm>
@@ -144,6 +145,8 @@ void addToProgram(core::App& app, const ValveLibrary& valves) {
             table.insert(table.begin() + static_cast<std::ptrdiff_t>(at), v.*kFields[t]);
         }
         for (graphics::Control* c : popups) c->items.push_back(v.name);
+        s.popups.compressionValves.push_back(v.name);
+        s.popups.reboundValves.push_back(v.name);
         s.savedValves.push_back(v.name);
         s.savedValveSeats.resize(s.savedValves.size() - 1);
         s.savedValveSeats.push_back(v.seat);
@@ -423,7 +426,7 @@ ValveLibrary readValveLibrary(const fs::path& file) {
         }
         core::CurveTable table;
         try {
-            table = core::toCurveTable(vars.at(kTables[t]), kTables[t], file.string());
+            table = files::toCurveTable(vars.at(kTables[t]), kTables[t], file.string());
         } catch (const Error& e) {
             notALibrary(file, e.what());
         }

@@ -8,6 +8,7 @@
 
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
+#include "synthesis/view.h"
 #include "find/resultswindow.h"
 #include "find/search.h"
 #include "find/targets.h"
@@ -109,7 +110,7 @@ void findValving(core::App& app, const Target& target, const char* holdTag, cons
     // Plots the set-up the main window holds now and keeps the target in sight over it.
     auto plot = [a, target, hold, lineSpec] {
         a->gfx.selectFigure(core::kMainWindow);
-        core::kelmodex_processor(*a, "view");
+        core::runHandler(*a, [](core::App& x) { synthesis::view(x); });
         a->gfx.selectFigure(core::kMainWindow);
         if (!core::isTicked(a->gfx, core::kMainWindow, hold)) drawTarget(*a, target, lineSpec.c_str());
     };

@@ -8,6 +8,7 @@
 
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
+#include "plot/valveseat.h"
 #include "find/search.h"
 #include "platform/text/textutil.h"
 #include "windows/resources.h"
@@ -198,7 +199,11 @@ int showResults(core::App& app, const Target& target, const model::SearchResult&
                     }
                 }
                 // The valve seat display follows the valve just chosen.
-                core::kelmodex_processor(*ap, b == 0 ? "valveseatcompression" : "valveseatrebound");
+                if (b == 0) {
+                    plot::valveseatcompression(*ap);
+                } else {
+                    plot::valveseatrebound(*ap);
+                }
                 gp->touch(n);
                 gp->touch(core::kMainWindow);
             };

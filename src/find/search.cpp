@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/setup.h"
 #include "core/controls.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -19,19 +20,19 @@ const graphics::Control& popup(const graphics::Graphics& g, const std::string& t
     return *c;
 }
 
-std::vector<model::Choice> valveChoices(const graphics::Control& c) {
+std::vector<model::Choice> valveChoices(const std::vector<std::string>& items) {
     std::vector<model::Choice> out;
-    for (std::size_t i = 0; i < c.items.size(); ++i) out.push_back({i + 1, i + 1, c.items[i]});
+    for (std::size_t i = 0; i < items.size(); ++i) out.push_back({i + 1, i + 1, items[i]});
     return out;
 }
 
 // An adjuster item's number plus 1 is the record it selects.
-std::vector<model::Choice> adjusterChoices(const graphics::Control& c) {
+std::vector<model::Choice> adjusterChoices(const std::vector<std::string>& items) {
     std::vector<model::Choice> out;
-    for (std::size_t i = 0; i < c.items.size(); ++i) {
-        const auto n = text::toNumber(c.items[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto n = text::toNumber(items[i]);
         if (!n || *n != std::floor(*n) || *n < 0 || *n > 1e9) continue;
-        out.push_back({static_cast<std::size_t>(*n) + 1, i + 1, c.items[i]});
+        out.push_back({static_cast<std::size_t>(*n) + 1, i + 1, items[i]});
     }
     return out;
 }
@@ -81,15 +82,26 @@ std::string thinningNote(const model::SearchResult& result) {
            parts + ".";
 }
 
-SetupLists setupLists(const graphics::Graphics& g) {
+SetupLists setupLists(const model::ItemLists& items) {
     SetupLists l;
-    l.compressionValves = valveChoices(popup(g, "CompressionValve"));
-    l.reboundValves = valveChoices(popup(g, "ReboundValve"));
-    l.hsc = adjusterChoices(popup(g, "HSC"));
-    l.lsc = adjusterChoices(popup(g, "LSC"));
-    l.hsr = adjusterChoices(popup(g, "HSR"));
-    l.lsr = adjusterChoices(popup(g, "LSR"));
+    l.compressionValves = valveChoices(items.compressionValves);
+    l.reboundValves = valveChoices(items.reboundValves);
+    l.hsc = adjusterChoices(items.hsc);
+    l.lsc = adjusterChoices(items.lsc);
+    l.hsr = adjusterChoices(items.hsr);
+    l.lsr = adjusterChoices(items.lsr);
     return l;
+}
+
+SetupLists setupLists(const graphics::Graphics& g) {
+    model::ItemLists items;
+    items.compressionValves = popup(g, "CompressionValve").items;
+    items.reboundValves = popup(g, "ReboundValve").items;
+    items.hsc = popup(g, "HSC").items;
+    items.lsc = popup(g, "LSC").items;
+    items.hsr = popup(g, "HSR").items;
+    items.lsr = popup(g, "LSR").items;
+    return setupLists(items);
 }
 
 model::SearchGeometry typedGeometry(const graphics::Graphics& g) {
@@ -100,8 +112,7 @@ model::SearchGeometry typedGeometry(const graphics::Graphics& g) {
     geo.externalshaft = typedNumber(g, "externalshaft", "external shaft", mm);
     geo.motionratio = typedNumber(g, "motionratio", "motion ratio",
                                   "a positive number; type the wheel-to-damper ratio, such as 1");
-    const graphics::Control* si = controlIn(g, 1, "SIUnits");
-    geo.si = si && si->value == 1;
+    geo.si = model::isSI(core::unitsOf(g));
     return geo;
 }
 

@@ -18,6 +18,8 @@ struct SetupLists {
     std::vector<model::Choice> compressionValves, reboundValves, hsc, lsc, hsr, lsr;
 };
 SetupLists setupLists(const graphics::Graphics& g);
+// The same from item lists (State::popups: the lists the main window was built with).
+SetupLists setupLists(const model::ItemLists& items);
 
 // The piston, both shafts and the motion ratio as typed in the main window, and the units it
 // selects. Throws kelmodex::Error as Plot does for a text that is not a dimension or ratio.

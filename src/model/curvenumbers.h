@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/units.h"
+
 namespace kelmodex::model {
 
 // A number that cannot be read off a branch; the message names the curve, the
@@ -73,8 +75,6 @@ inline constexpr double kMaxCornerMass = 10'000;
 inline constexpr double kMinWheelRate = 1;
 inline constexpr double kMaxWheelRate = 1'000'000;
 
-// Pounds-mass per lbf*s^2/inch (standard gravity in inches/s^2).
-inline constexpr double kInchesPerSecondSquared = 386.0886;
 
 // zeta = c / (2 sqrt(K m)) for a damping coefficient c in the chart's units (N/(m/s) or
 // lbs/(inch/s)). Mass and rate outside their ranges, or a ratio that is not finite, throw

@@ -36,11 +36,6 @@ double workingArea(double piston, double shaft) {
     return piston * piston * std::numbers::pi / 4 - shaft * shaft * std::numbers::pi / 4;
 }
 
-UnitFactors unitFactors(bool si) {
-    if (si) return {1.0, 1.0};
-    return {kUsVelocityFactor, kUsForceDivisor};
-}
-
 BranchBase makeBranchBase(const std::vector<double>& refVel, const std::vector<double>& refForce,
                           const std::vector<double>& refBleedVel,
                           const std::vector<double>& refBleedForce) {

@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "model/units.h"
+
 namespace kelmodex::model {
 
 inline constexpr double kReferenceArea = 1143.5397259066847;  // mm², pi/4*(40^2-12^2)
 inline constexpr int kReferenceBleedRecord = 11;              // 1-based
-inline constexpr double kUsVelocityFactor = 39.37007874015748;
-inline constexpr double kUsForceDivisor = 4.45374;
 inline constexpr int kOverlayLimit = 14;
 
 // Slope factors from the low-speed index (item number + 1); the last holding condition wins.
@@ -18,13 +18,6 @@ double reboundSlopeFactor(double LSR);
 
 // piston^2*pi/4 - shaft^2*pi/4, mm², in that operation order.
 double workingArea(double piston, double shaft);
-
-struct UnitFactors {
-    double velocity;
-    double force;
-};
-// {1, 1} for SI, {39.37007874015748, 4.45374} for US.
-UnitFactors unitFactors(bool si);
 
 // One branch at the reference area, m/s against N (forceGrid positive, also for rebound).
 struct Branch {

@@ -98,6 +98,10 @@ bool hasCurve(const core::State& s, int i) {
            !s.plotdata[static_cast<std::size_t>(i - 1)].isEmpty();
 }
 
+void setLimits(graphics::Graphics& g, const ChartLimits& l) {
+    g.setLimits({l.xmin, l.xmax}, {l.ymin, l.ymax});
+}
+
 void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
                  const std::optional<double>& xmax, const std::optional<double>& ymin,
                  const std::optional<double>& ymax) {

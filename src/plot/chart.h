@@ -33,6 +33,9 @@ void applyLimits(graphics::Graphics& g, const std::optional<double>& xmin,
                  const std::optional<double>& xmax, const std::optional<double>& ymin,
                  const std::optional<double>& ymax);
 
+// Sets checked limits on the current axes.
+void setLimits(graphics::Graphics& g, const ChartLimits& limits);
+
 // The four limits checked for the chart: each box holds a finite number and
 // each lower limit lies below its upper one; otherwise kelmodex::Error naming
 // the box (vmin, vmax, fmin, fmax) and what to type.

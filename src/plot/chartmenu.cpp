@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/setup.h"
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
+#include "plot/rescale.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
@@ -32,7 +34,7 @@ void copyCurveData(core::App& app) {
     const graphics::Graphics& g = app.gfx;
     // The main window says what the chart draws: its units and held curves. Read without
     // making the main window current, which would raise it over the chart.
-    const bool si = core::isTicked(g, core::kMainWindow, "SIUnits");
+    const bool si = model::isSI(core::unitsOf(g));
     const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
     const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
     app.services->copyText(curveDataText(app.state, si, holdimport, holdroehrig));
@@ -89,7 +91,7 @@ void fitAllCurves(core::App& app) {
         }
     }
     app.gfx.touch(core::kMainWindow);
-    core::kelmodex_processor(app, "rescale");
+    core::runHandler(app, rescale);
 }
 
 }  // namespace kelmodex::plot

@@ -14,19 +14,21 @@ void clear(core::App& app) {
     core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
+    const core::Setup& setup = app.setup;
     g.selectFigure(core::kMainWindow);
-    bool clearall = core::isTicked(g, core::kMainWindow, "clearall");
-    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
-    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
+    bool clearall = setup.clearAll;
+    const bool holdimport = setup.holdImport;
+    const bool holdroehrig = setup.holdRoehrig;
 
     if (s.counter2 < 1) return;
     // Without a curve 1 there is nothing to keep, and a redraw must not ask for it.
     if (!clearall && (s.counter < 2 || !hasCurve(s, 1))) clearall = true;
 
     // A refused clear leaves the chart and the curves as they were.
-    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    const ChartLimits limits = checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax);
     checkHeldCurves(s, holdimport, holdroehrig);
-    if (!clearall) checkRedraw(app, 2);
+    std::optional<RedrawInputs> redraw;
+    if (!clearall) redraw = checkRedraw(setup, limits, 2, s);
 
     s.counter = clearall ? 1 : 2;
     // A cleared slot's next curve is a new one, shown.
@@ -36,15 +38,15 @@ void clear(core::App& app) {
     g.figure(core::kChartWindow).color = kWindowBeige;
     g.touch(core::kChartWindow);
     g.setCurrentAxes(s.plothandle);
-    clearfunction(g, s.xmin, s.xmax, s.ymin, s.ymax, s.siunits);
+    clearfunction(g, setup.xmin, setup.xmax, setup.ymin, setup.ymax, setup.units);
 
     g.setCurrentAxes(s.IDhandle);
     g.axes(s.IDhandle).visible = false;
     g.clearAxes();
     clearChartNotes(app);
 
-    if (!clearall) redrawChart(app);
-    heldCurveRedraw(app, holdimport, holdroehrig);
+    if (redraw) redrawChart(app, *redraw);
+    heldCurveRedraw(app, limits, holdimport, holdroehrig);
 
     g.raiseFigure(core::kChartWindow);
     g.selectFigure(core::kMainWindow);

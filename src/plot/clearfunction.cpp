@@ -7,14 +7,14 @@ namespace kelmodex::plot {
 
 void clearfunction(graphics::Graphics& g, const std::optional<double>& xmin,
                    const std::optional<double>& xmax, const std::optional<double>& ymin,
-                   const std::optional<double>& ymax, const std::optional<double>& siunits) {
+                   const std::optional<double>& ymax, model::Units units) {
     const ChartLimits l = checkedLimits(xmin, xmax, ymin, ymax);
     g.hold(false);
     // White on the white chart: the axes show no curve, but keep a line.
     g.plot({0, 0.25}, {-10000, 5000}, graphics::parseLineSpec("w"));
     g.grid(true);
     g.setLimits({l.xmin, l.xmax}, {l.ymin, l.ymax});
-    setChartTexts(g, siunits && *siunits == 1);
+    setChartTexts(g, model::isSI(units));
 }
 
 }  // namespace kelmodex::plot

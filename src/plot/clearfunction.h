@@ -3,17 +3,19 @@
 
 #include <optional>
 
+#include "model/units.h"
+
 #include "platform/graphics/graphics.h"
 
 namespace kelmodex::plot {
 
 // Empties the current axes of the current window with a white clearing line,
 // switches the grid on, sets the limits xmin..xmax and ymin..ymax and the
-// title and axis labels of SI units when siunits is 1, else of US units.
+// title and axis labels of the unit system given.
 // The limits are checked first: a limit that is missing or out of order
 // throws kelmodex::Error and leaves the axes untouched.
 void clearfunction(graphics::Graphics& g, const std::optional<double>& xmin,
                    const std::optional<double>& xmax, const std::optional<double>& ymin,
-                   const std::optional<double>& ymax, const std::optional<double>& siunits);
+                   const std::optional<double>& ymax, model::Units units);
 
 }  // namespace kelmodex::plot

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/setup.h"
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
+#include "plot/rescale.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
@@ -94,7 +96,7 @@ std::string velocityListText(const std::vector<double>& v) {
 }
 
 bool chartSI(const graphics::Graphics& g) {
-    return core::isTicked(g, core::kMainWindow, "SIUnits");
+    return model::isSI(core::unitsOf(g));
 }
 
 bool isOpen(const core::App& app) {
@@ -362,7 +364,7 @@ void toggleShow(core::App& app, int rowIndex) {
     }
     try {
         // The chart is drawn again as Rescale draws it, with the curve left out or back.
-        core::kelmodex_processor(app, "rescale");
+        core::runHandler(app, rescale);
     } catch (...) {
         hidden = before;
         refresh(app);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/setup.h"
 #include "core/controls.h"
 #include "model/synthesis.h"
 #include "plot/chartnotes.h"
@@ -39,7 +40,7 @@ void drawDesignerCurves(core::App& app) {
     if (!s.designerCurves || s.plothandle == 0 || !g.isAxes(s.plothandle)) return;
     const core::DesignerCurves& c = *s.designerCurves;
     const model::UnitFactors units =
-        model::unitFactors(core::isTicked(g, core::kMainWindow, "SIUnits"));
+        model::unitFactors(core::unitsOf(g));
     graphics::Line base;
     base.color = kDesignerColor;
     base.width = 1;

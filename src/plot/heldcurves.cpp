@@ -16,11 +16,10 @@ core::Row importColumn(const core::NumberMatrix& m, std::size_t c) {
     return out;
 }
 
-void finishHeldCurve(core::App& app) {
-    const core::State& s = app.state;
+void finishHeldCurve(core::App& app, const ChartLimits& limits) {
     app.gfx.grid(true);
     app.gfx.setZoom(true);
-    applyLimits(app.gfx, s.xmin, s.xmax, s.ymin, s.ymax);
+    setLimits(app.gfx, limits);
 }
 
 void checkDynoBranch(const core::Row& v, const core::Row& f, const char* branch) {
@@ -71,14 +70,14 @@ void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
     noteChartCurve(app, "Imported curve", graphics::Line{{}, {}, spec.color, spec.style});
 }
 
-void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
+void heldCurveRedraw(core::App& app, const ChartLimits& limits, bool holdimport,
+                     bool holdroehrig) {
     core::State& s = app.state;
     if (!holdimport && !holdroehrig) return;
     checkHeldCurves(s, holdimport, holdroehrig);
-    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
     if (holdimport) {
         drawImportCurve(app, s.import);
-        finishHeldCurve(app);
+        finishHeldCurve(app, limits);
     }
     if (holdroehrig) {
         app.gfx.selectFigure(core::kChartWindow);
@@ -92,7 +91,7 @@ void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig) {
             noteChartCurve(app, "Dynamometer curve",
                            graphics::Line{{}, {}, spec.color, spec.style});
         }
-        finishHeldCurve(app);
+        finishHeldCurve(app, limits);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/app.h"
+#include "plot/chart.h"
 
 namespace kelmodex::plot {
 
@@ -12,7 +13,9 @@ void drawImportCurve(core::App& app, const core::NumberMatrix& import);
 
 // Draws each held curve whose box is ticked into the chart of window 2 and
 // sets the chart's limits again; checks them all before drawing any.
-void heldCurveRedraw(core::App& app, bool holdimport, bool holdroehrig);
+// The limits are the action's, checked once.
+void heldCurveRedraw(core::App& app, const ChartLimits& limits, bool holdimport,
+                     bool holdroehrig);
 
 // Whether the held dynamometer curves show something the identification list
 // names: the text export once a file was read (before the first, its globals

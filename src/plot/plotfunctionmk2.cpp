@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/controls.h"
+#include "core/setup.h"
+#include "core/windows.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -19,39 +20,6 @@
 namespace kelmodex::plot {
 
 namespace {
-
-// What the main window asks the redraw for at this moment, checked before
-// anything is drawn so that a refused redraw leaves the chart as it was.
-struct RedrawInputs {
-    bool si = false;
-    bool holdimport = false;
-    bool holdroehrig = false;
-    std::optional<double> xmin, xmax, ymin, ymax;
-    RecordingCurve recording;
-};
-
-RedrawInputs readRedrawInputs(graphics::Graphics& g, double counter,
-                              const core::NumberMatrix& import,
-                              const core::ShockRecording& ShockData) {
-    g.selectFigure(core::kMainWindow);
-    RedrawInputs in;
-    in.si = core::isTicked(g, core::kMainWindow, "SIUnits");
-    in.holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
-    in.holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
-    in.xmin = core::numberInBox(g, core::kMainWindow, "xmin");
-    in.xmax = core::numberInBox(g, core::kMainWindow, "xmax");
-    in.ymin = core::numberInBox(g, core::kMainWindow, "ymin");
-    in.ymax = core::numberInBox(g, core::kMainWindow, "ymax");
-    checkedLimits(in.xmin, in.xmax, in.ymin, in.ymax);
-    if (counter - 1 > model::kOverlayLimit) {
-        throw Error("The chart shows at most " + std::to_string(model::kOverlayLimit) +
-                    " curves, one per colour; " + text::numberToText(counter - 1) +
-                    " were asked for.");
-    }
-    if (in.holdimport) checkImportCurve(import);
-    if (in.holdroehrig) in.recording = recordingCurve(ShockData);
-    return in;
-}
 
 graphics::Font idFont() {
     graphics::Font f;
@@ -86,19 +54,36 @@ RecordingCurve recordingCurve(const core::ShockRecording& shock) {
     return out;
 }
 
-void checkRedraw(core::App& app, double counter) {
-    const core::State& s = app.state;
-    readRedrawInputs(app.gfx, counter, s.import, s.ShockData);
+RedrawInputs checkRedraw(const core::Setup& setup, const ChartLimits& limits, double counter,
+                         const core::State& s) {
+    RedrawInputs in;
+    in.si = model::isSI(setup.units);
+    in.holdimport = setup.holdImport;
+    in.holdroehrig = setup.holdRoehrig;
+    in.limits = limits;
+    if (counter - 1 > model::kOverlayLimit) {
+        throw Error("The chart shows at most " + std::to_string(model::kOverlayLimit) +
+                    " curves, one per colour; " + text::numberToText(counter - 1) +
+                    " were asked for.");
+    }
+    if (in.holdimport) checkImportCurve(s.import);
+    if (in.holdroehrig) in.recording = recordingCurve(s.ShockData);
+    return in;
 }
 
-void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plotdata,
+RedrawInputs checkRedraw(const core::Setup& setup, double counter, const core::State& s) {
+    return checkRedraw(setup, checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax),
+                       counter, s);
+}
+
+void plotfunctionmk2(core::App& app, const RedrawInputs& in,
+                     const std::vector<core::OverlayRecord>& plotdata,
                      graphics::ObjectId plothandle, graphics::ObjectId IDhandle, double counter,
                      const core::NumberMatrix& import, const core::ShockRecording& ShockData) {
     graphics::Graphics& g = app.gfx;
-
-    const RedrawInputs in = readRedrawInputs(g, counter, import, ShockData);
+    g.selectFigure(core::kMainWindow);
     const bool si = in.si;
-    const auto &xmin = in.xmin, &xmax = in.xmax, &ymin = in.ymin, &ymax = in.ymax;
+    const ChartLimits& limits = in.limits;
     const model::UnitFactors units = model::unitFactors(si);
 
     g.selectFigure(core::kChartWindow);
@@ -142,7 +127,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
 
     setChartTexts(g, si);
     g.setCurrentAxes(plothandle);
-    applyLimits(g, xmin, xmax, ymin, ymax);
+    setLimits(g, limits);
     g.grid(true);
 
     // The identification list beside the chart.
@@ -181,7 +166,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         drawImportCurve(app, import);
         g.setZoom(true);
         g.grid(true);
-        applyLimits(g, xmin, xmax, ymin, ymax);
+        setLimits(g, limits);
     }
     if (in.holdroehrig) {
         g.selectFigure(core::kChartWindow);
@@ -192,7 +177,7 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
         g.hold(true);
         g.setZoom(true);
         g.grid(true);
-        applyLimits(g, xmin, xmax, ymin, ymax);
+        setLimits(g, limits);
     }
 
     g.selectFigure(core::kChartWindow);
@@ -200,9 +185,14 @@ void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plo
     g.selectFigure(core::kMainWindow);
 }
 
-void redrawChart(core::App& app) {
+void redrawChart(core::App& app, const RedrawInputs& in) {
     const core::State& s = app.state;
-    plotfunctionmk2(app, s.plotdata, s.plothandle, s.IDhandle, s.counter, s.import, s.ShockData);
+    plotfunctionmk2(app, in, s.plotdata, s.plothandle, s.IDhandle, s.counter, s.import,
+                    s.ShockData);
+}
+
+void redrawChart(core::App& app) {
+    redrawChart(app, checkRedraw(core::readSetup(app.gfx), app.state.counter, app.state));
 }
 
 }  // namespace kelmodex::plot

@@ -2,23 +2,9 @@
 #pragma once
 
 #include "core/app.h"
+#include "plot/chart.h"
 
 namespace kelmodex::plot {
-
-// Draws overlays 1 to counter - 1 of plotdata into the chart axes plothandle,
-// in the units selected in the main window now, with the identification list
-// in IDhandle and the held measured curves; window 1 is current afterwards.
-void plotfunctionmk2(core::App& app, const std::vector<core::OverlayRecord>& plotdata,
-                     graphics::ObjectId plothandle, graphics::ObjectId IDhandle, double counter,
-                     const core::NumberMatrix& import, const core::ShockRecording& ShockData);
-
-// The same with the current globals.
-void redrawChart(core::App& app);
-
-// Throws the kelmodex::Error that a redraw of overlays 1 to counter - 1 would
-// stop with (a limit box without a number or out of order, a held curve that
-// cannot be drawn), before anything changes; window 1 is current afterwards.
-void checkRedraw(core::App& app, double counter);
 
 // The held dynamometer recording as the chart draws it: the speed (absolute
 // velocity) against the force less its zero offset, the force of the last
@@ -27,5 +13,37 @@ struct RecordingCurve {
     core::Row velocity, force;
 };
 RecordingCurve recordingCurve(const core::ShockRecording& shock);
+
+// What a redraw takes from the main window, checked before anything is drawn so that a
+// refused redraw leaves the chart as it was.
+struct RedrawInputs {
+    bool si = false;
+    bool holdimport = false;
+    bool holdroehrig = false;
+    ChartLimits limits{};
+    RecordingCurve recording;
+};
+
+// Checks a redraw of overlays 1 to counter - 1 with the set-up's units, Hold ticks and limit
+// boxes: throws the kelmodex::Error it would stop with (a limit box without a number or out of
+// order, more curves than colours, a held curve that cannot be drawn), changing nothing. The
+// second form takes limits that the action has checked already.
+RedrawInputs checkRedraw(const core::Setup& setup, double counter, const core::State& s);
+RedrawInputs checkRedraw(const core::Setup& setup, const ChartLimits& limits, double counter,
+                         const core::State& s);
+
+// Draws overlays 1 to counter - 1 of plotdata into the chart axes plothandle, with the
+// identification list in IDhandle and the held measured curves; window 1 is current
+// afterwards.
+void plotfunctionmk2(core::App& app, const RedrawInputs& in,
+                     const std::vector<core::OverlayRecord>& plotdata,
+                     graphics::ObjectId plothandle, graphics::ObjectId IDhandle, double counter,
+                     const core::NumberMatrix& import, const core::ShockRecording& ShockData);
+
+// The same with the current globals.
+void redrawChart(core::App& app, const RedrawInputs& in);
+// The same, reading the main window now: for work that is not an action (the designer's
+// edits), which has no set-up of its own.
+void redrawChart(core::App& app);
 
 }  // namespace kelmodex::plot

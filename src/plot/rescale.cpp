@@ -14,16 +14,14 @@ void rescale(core::App& app) {
 
     // Everything is checked before the chart changes, so a limit box without
     // a number leaves the chart with the limits it had.
-    checkRedraw(app, s.counter);
-    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    const core::Setup& setup = app.setup;
+    const RedrawInputs redraw = checkRedraw(setup, s.counter, s);
     g.selectFigure(core::kMainWindow);
-    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
-    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
-    checkHeldCurves(s, holdimport, holdroehrig);
+    checkHeldCurves(s, setup.holdImport, setup.holdRoehrig);
 
-    // The redraw reads the limit boxes itself and takes the limits now typed.
-    redrawChart(app);
-    heldCurveRedraw(app, holdimport, holdroehrig);
+    // The redraw takes the limits now typed.
+    redrawChart(app, redraw);
+    heldCurveRedraw(app, redraw.limits, setup.holdImport, setup.holdRoehrig);
     g.selectFigure(core::kMainWindow);
 }
 

@@ -15,9 +15,6 @@ namespace kelmodex::plot {
 
 namespace {
 
-// N per lbs as the chart converts it (not 4.44822).
-constexpr double kNewtonPerPound = 4.45374;
-
 void setUnitButtons(graphics::Graphics& g, bool si) {
     g.selectFigure(core::kMainWindow);
     if (graphics::Control* c = g.findControl(core::kMainWindow, "SIUnits")) c->value = si ? 1 : 0;
@@ -50,7 +47,8 @@ void switchUnits(core::App& app, bool toSI) {
     core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
 
-    const ChartLimits typed = checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    const core::Setup& setup = app.setup;
+    const ChartLimits typed = checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax);
     const ChartLimits exact = toSI ? limitsToSI(typed) : limitsToUS(typed);
     // The boxes get short texts; the chart is redrawn from what they show.
     const std::array<std::string, 4> texts = {limitText(exact.xmin), limitText(exact.xmax),
@@ -76,7 +74,7 @@ void switchUnits(core::App& app, bool toSI) {
                     " are too close together to convert. Widen vmin and vmax before switching "
                     "units.");
     }
-    checkRedraw(app, s.counter);
+    checkRedraw(setup, typed, s.counter, s);
     convertHeldCurves(s, toSI);
 
     g.selectFigure(core::kChartWindow);
@@ -91,19 +89,28 @@ void switchUnits(core::App& app, bool toSI) {
     }
     setUnitButtons(g, toSI);
 
-    redrawChart(app);
+    // The chart is redrawn from what the boxes and buttons show now.
+    core::Setup switched = setup;
+    switched.units = toSI ? model::Units::SI : model::Units::US;
+    switched.siunits = toSI ? 1 : 0;
+    switched.usunits = toSI ? 0 : 1;
+    switched.xmin = shown(0);
+    switched.xmax = shown(1);
+    switched.ymin = shown(2);
+    switched.ymax = shown(3);
+    redrawChart(app, checkRedraw(switched, s.counter, s));
 }
 
 }  // namespace
 
 ChartLimits limitsToSI(const ChartLimits& us) {
-    return {us.xmin * 25.4 / 1000, us.xmax * 25.4 / 1000, std::round(us.ymin * kNewtonPerPound),
-            std::round(us.ymax * kNewtonPerPound)};
+    return {us.xmin * model::kMillimetresPerInch / 1000, us.xmax * model::kMillimetresPerInch / 1000, std::round(us.ymin * model::kNewtonsPerPound),
+            std::round(us.ymax * model::kNewtonsPerPound)};
 }
 
 ChartLimits limitsToUS(const ChartLimits& si) {
-    return {si.xmin * 1000 / 25.4, si.xmax * 1000 / 25.4, std::round(si.ymin / kNewtonPerPound),
-            std::round(si.ymax / kNewtonPerPound)};
+    return {si.xmin * 1000 / model::kMillimetresPerInch, si.xmax * 1000 / model::kMillimetresPerInch, std::round(si.ymin / model::kNewtonsPerPound),
+            std::round(si.ymax / model::kNewtonsPerPound)};
 }
 
 std::string limitText(double value) {
@@ -114,7 +121,7 @@ std::string limitText(double value) {
 }
 
 void si(core::App& app) {
-    const core::State& s = app.state;
+    const core::Setup& s = app.setup;
     // SI was selected already: the click only cleared its button.
     if (!s.usunits || *s.usunits == 0) {
         setUnitButtons(app.gfx, true);
@@ -124,7 +131,7 @@ void si(core::App& app) {
 }
 
 void us(core::App& app) {
-    const core::State& s = app.state;
+    const core::Setup& s = app.setup;
     if (!s.siunits || *s.siunits == 0) {
         setUnitButtons(app.gfx, false);
         return;

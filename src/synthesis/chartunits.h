@@ -2,7 +2,8 @@
 #pragma once
 
 #include "core/app.h"
-#include "core/controls.h"
+#include "core/setup.h"
+#include "core/windows.h"
 #include "model/synthesis.h"
 #include "plot/chart.h"
 
@@ -13,7 +14,7 @@ namespace kelmodex::synthesis {
 // system. Leaves the main window current.
 inline bool chartShowsSI(core::App& app) {
     app.gfx.selectFigure(core::kMainWindow);
-    return core::isTicked(app.gfx, core::kMainWindow, "SIUnits");
+    return model::isSI(core::unitsOf(app.gfx));
 }
 
 // A stored curve's branch converted from its raw fields, as the chart draws it.

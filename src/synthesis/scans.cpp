@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/controls.h"
 #include "model/synthesis.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
@@ -26,13 +25,6 @@ std::string num(double v) {
     return text::numberToText(v);
 }
 
-// What a scan starts from: the configuration of the last Plot, and the geometry of the most
-// recent stored curve.
-struct ScanStart {
-    double valve, highSpeed, lowSpeed;
-    const core::OverlayRecord* geometry;
-};
-
 const char* adjusterWords(ScanAdjuster a) {
     switch (a) {
         case ScanAdjuster::LSC:
@@ -46,6 +38,8 @@ const char* adjusterWords(ScanAdjuster a) {
     }
     return "";
 }
+
+}  // namespace
 
 ScanStart scanStart(const core::State& s, ScanAdjuster a) {
     const bool rebound = model::scansRebound(a);
@@ -72,6 +66,8 @@ ScanStart scanStart(const core::State& s, ScanAdjuster a) {
     return {*valve, *high, *low, &s.plotdata[i - 1]};
 }
 
+namespace {
+
 // The records the scan reaches must all be in the data set; checked before any work.
 void requireRecords(ScanAdjuster a, const std::vector<int>& positions, std::size_t available,
                     const std::string& where) {
@@ -93,7 +89,12 @@ const Row& bleedRow(const core::BleedTable& table, double record) {
 }  // namespace
 
 std::vector<ScanCurve> scanCurves(const core::State& s, ScanAdjuster a, bool si) {
-    const ScanStart start = scanStart(s, a);
+    return scan(scanStart(s, a), a, s, si ? model::Units::SI : model::Units::US);
+}
+
+std::vector<ScanCurve> scan(const ScanStart& start, ScanAdjuster a, const model::ValvingData& s,
+                            model::Units units) {
+    const bool si = model::isSI(units);
     const bool rebound = model::scansRebound(a);
     const core::CurveTable& velTable = rebound ? s.rebvel : s.compvel;
     const core::CurveTable& forceTable = rebound ? s.rebforce : s.compforce;
@@ -183,26 +184,26 @@ void drawScan(core::App& app, const std::vector<ScanCurve>& curves) {
 
 namespace {
 
-void scan(core::App& app, ScanAdjuster a) {
+void scanAndDraw(core::App& app, ScanAdjuster a) {
     drawScan(app, scanCurves(app.state, a, chartShowsSI(app)));
 }
 
 }  // namespace
 
 void lscscan(core::App& app) {
-    scan(app, ScanAdjuster::LSC);
+    scanAndDraw(app, ScanAdjuster::LSC);
 }
 
 void hscscan(core::App& app) {
-    scan(app, ScanAdjuster::HSC);
+    scanAndDraw(app, ScanAdjuster::HSC);
 }
 
 void lsrscan(core::App& app) {
-    scan(app, ScanAdjuster::LSR);
+    scanAndDraw(app, ScanAdjuster::LSR);
 }
 
 void hsrscan(core::App& app) {
-    scan(app, ScanAdjuster::HSR);
+    scanAndDraw(app, ScanAdjuster::HSR);
 }
 
 }  // namespace kelmodex::synthesis

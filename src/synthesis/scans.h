@@ -14,10 +14,24 @@ struct ScanCurve {
     std::vector<double> velocity, force;
 };
 
-// The curves a scan of adjuster a draws, in drawing order: the branch of the last Plot with
-// that one record swept, at the geometry of the most recent stored curve, converted to the
-// units si selects. A scan before any Plot, or one that reaches a record the data set does
-// not hold, throws kelmodex::Error.
+// What a scan turns: one branch's valve item and high- and low-speed records, and the stored
+// curve whose geometry (working area scale, gas force, motion ratio) its curves take.
+struct ScanStart {
+    double valve, highSpeed, lowSpeed;
+    const core::OverlayRecord* geometry;
+};
+
+// The start of a scan of adjuster a after Plot: the configuration of the last Plot and the
+// most recent stored curve. A scan before any Plot throws kelmodex::Error saying so.
+ScanStart scanStart(const core::State& s, model::ScanAdjuster a);
+
+// The curves a scan of adjuster a draws from start, in drawing order: that branch with the
+// one record swept, converted to the units given. A record the data set does not hold throws
+// kelmodex::Error, before any work. Reads no window.
+std::vector<ScanCurve> scan(const ScanStart& start, model::ScanAdjuster a,
+                            const model::ValvingData& data, model::Units units);
+
+// scan from scanStart, in SI or US units.
 std::vector<ScanCurve> scanCurves(const core::State& s, model::ScanAdjuster a, bool si);
 
 // Draws those curves into the chart one by one as light grey lines; stores nothing.

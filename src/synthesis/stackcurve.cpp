@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/setup.h"
 #include "core/controls.h"
 #include "core/windows.h"
 #include "model/dampergeometry.h"
@@ -64,7 +65,7 @@ StackCurves stackCurves(const core::App& app, const StackBase& base, const model
         l >= bleedforce.size()) {
         throw Error("The bleed data holds no curve for the main window's low-speed setting.");
     }
-    const bool si = s.siunits && *s.siunits == 1;
+    const bool si = model::isSI(core::unitsOf(app.gfx));
     const model::UnitFactors units = model::unitFactors(si);
     model::DamperGeometry geometry;
     try {

@@ -1,6 +1,8 @@
 // The "view" action (the Plot button).
 #pragma once
 
+#include <optional>
+
 #include "core/app.h"
 
 namespace kelmodex::synthesis {
@@ -14,6 +16,15 @@ namespace kelmodex::synthesis {
 // below its maximum stops the action with a message, storing and drawing
 // nothing.
 void view(core::App& app);
+// The same for a set-up read by the running action (an action that runs Plot within itself).
+void view(core::App& app, const core::Setup& setup);
+
+// Plot without the windows: what view does to the state for a set-up (the bleed data file
+// read and taken, the curve computed and stored as overlay `counter`, the counters moved on),
+// without the limit boxes and without drawing. Returns the slot filled, or no value where Plot
+// shows the overlay warning instead (all 14 slots in use). Throws what Plot throws, storing
+// nothing. The command-line tool computes its curves with it.
+std::optional<double> storeCurve(core::App& app, const core::Setup& setup);
 
 // The Plot's computation without storing or drawing: reads the main window
 // (the current window) and the bleed data file, sets the configuration

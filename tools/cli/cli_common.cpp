@@ -6,6 +6,7 @@
 
 #include "app/headless.h"
 #include "files/damperfile.h"
+#include "files/loadedglobals.h"
 #include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
 #include "platform/text/textutil.h"
@@ -107,7 +108,7 @@ std::string whyNoCurve(const core::State& s, const fs::path& damper, double expe
     return "the curve of '" + damper.string() + "' was not computed";
 }
 
-Session::Session(const fs::path& dir, bool us) {
+Session::Session(const fs::path& dir) {
     app::startHeadless(app, services, dir);
     // What the program would show at start-up (a valve library it refused, and why) goes to
     // standard error: a later message that a saved valve is missing then makes sense.
@@ -118,19 +119,24 @@ Session::Session(const fs::path& dir, bool us) {
         }
         std::fprintf(stderr, "kelmodex-cli: %s\n", message.c_str());
     }
-    setUnits(us);
 }
 
-void Session::setUnits(bool us) {
-    app.gfx.selectFigure(1);
-    app.gfx.findControl("SIUnits")->value = us ? 0 : 1;
-    app.gfx.findControl("USUnits")->value = us ? 1 : 0;
-}
-
-void Session::loadDamper(const fs::path& damper) {
+core::Setup Session::loadDamper(const fs::path& damper, bool us) {
     const auto vars = datafile::readVariables(damper, files::damperLoadList());
-    app.gfx.selectFigure(1);
-    files::applyDamperVariables(app, vars, damper.string());
+    files::LoadContext context;
+    context.current = &app.state;
+    context.popups = app.state.popups;
+    context.bleedData = [this] { return files::bleedDataOf(app); };
+    const datafile::NamedValues ordered(vars.begin(), vars.end());
+    files::CheckedLoad checked = files::checkDamperLoad(ordered, context, damper.string());
+    app.state = std::move(checked.state);
+    if (!checked.setup) {
+        std::string names;
+        for (const auto& n : checked.globals) names += (names.empty() ? "" : ", ") + n;
+        throw Error("'" + damper.string() + "' holds no damper set-up (it brings only " + names +
+                    "); give a damper file as the Save button writes it");
+    }
+    return files::setupOf(*checked.setup, app.state.popups, us ? model::Units::US : model::Units::SI);
 }
 
 void printRows(const std::vector<double>& x, const std::vector<double>& y) {

@@ -51,26 +51,28 @@ std::filesystem::path requireFolder(const std::string& text, const char* what);
 // otherwise ("not found", "is a folder", "is not a regular file (it is a pipe)").
 std::filesystem::path requireFile(const std::string& text, const char* what);
 
-// Why Plot, pressed after damper was loaded, put no curve into expectedSlot;
-// s is the state after Plot. A file whose 'counter' is past the last slot
+// Why Plot, after damper was loaded, put no curve into expectedSlot; s is the state after
+// Plot. A file whose 'counter' is past the last slot
 // leaves Plot showing the overlay warning.
 std::string whyNoCurve(const core::State& s, const std::filesystem::path& damper,
                        double expectedSlot);
 
-// The program started on the data folder dir, with scripted dialogs and no
-// windows on screen, the unit radio buttons set as asked.
+// The program started on the data folder dir, with scripted dialogs and no windows on
+// screen: the valving data set, the bleed data and the saved valves as the program holds them.
+// A sub-command builds its set-ups from damper files and calls the typed computations on the
+// state; it never sets a control, sends an action word or reads what a window draws.
 struct Session {
     graphics::ScriptedServices services;
     core::App app;
-    Session(const std::filesystem::path& dir, bool us);
-    void setUnits(bool us);
-    // Sets the main window's controls from a damper file as the Load button
-    // reads it.
-    void loadDamper(const std::filesystem::path& damper);
+    explicit Session(const std::filesystem::path& dir);
+    // Loads a damper file as the Load button does (the globals it brings are taken, after the
+    // same checks) and returns its set-up in the units asked. A file the Load button refuses,
+    // or one that holds no damper set-up, throws kelmodex::Error.
+    core::Setup loadDamper(const std::filesystem::path& damper, bool us);
 };
 
-// Loads damper into session's main window and presses Plot, as `curve` does; the curve
-// computed, or an Error saying why Plot made none.
+// Loads damper and computes and stores its curve as Plot does (synthesis::storeCurve); the
+// curve stored, or an Error saying why Plot made none.
 const core::OverlayRecord& damperCurve(Session& session, const std::filesystem::path& damper,
                                       bool us);
 

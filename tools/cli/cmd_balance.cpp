@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/kelmodex_processor.h"
+#include "balance/forcebalance.h"
+#include "synthesis/view.h"
 #include "tools/cli/cli_common.h"
 
 namespace fs = std::filesystem;
@@ -55,33 +56,23 @@ BalanceArgs parseBalanceArgs(const std::vector<std::string>& args) {
     return out;
 }
 
-const std::vector<double>& lineOf(const core::App& app, graphics::ObjectId axes, std::size_t k) {
-    const auto& lines = app.gfx.axes(axes).lines;
-    if (lines.size() <= k) throw Error("the force balance was not drawn");
-    return lines[k].y;
-}
-
 int balanceCommand(const std::vector<std::string>& args) {
     const BalanceArgs a = parseBalanceArgs(args);
-    Session session(a.data, a.us);
+    Session session(a.data);
+    // Each corner is loaded and plotted in turn, as curves 1 to 4 (a file's 'counter' moves it
+    // as it moves Plot; the balance then names what is missing).
     for (const fs::path& damper : a.dampers) {
-        session.loadDamper(damper);
-        session.setUnits(a.us);
-        core::kelmodex_processor(session.app, "view");
+        synthesis::storeCurve(session.app, session.loadDamper(damper, a.us));
     }
-    session.app.gfx.selectFigure(1);
-    core::kelmodex_processor(session.app, "balance");
+    const model::BalanceShares s = balance::forceBalance(
+        session.app.state.plotdata, a.us ? model::Units::US : model::Units::SI);
 
-    // What the balance axes of the two turn windows show: shares in black, then green.
-    const core::State& s = session.app.state;
-    const auto& app = session.app;
-    const std::vector<double>& x = app.gfx.axes(s.balance_lht).lines.at(0).x;
+    // The shares the Balance button draws into the turn windows: black, then green.
     const std::vector<const std::vector<double>*> columns = {
-        &lineOf(app, s.balance_lht, 0), &lineOf(app, s.balance_lht, 1),
-        &lineOf(app, s.balance_rht, 0), &lineOf(app, s.balance_rht, 1)};
+        &s.CompBalanceLHT, &s.RebBalanceLHT, &s.CompBalanceRHT, &s.RebBalanceRHT};
     std::puts("velocity\tCompBalanceLHT\tRebBalanceLHT\tCompBalanceRHT\tRebBalanceRHT");
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        std::printf("%.17g", x[i]);
+    for (std::size_t i = 0; i < s.x.size(); ++i) {
+        std::printf("%.17g", s.x[i]);
         for (const auto* c : columns) std::printf("\t%.17g", c->at(i));
         std::putchar('\n');
     }

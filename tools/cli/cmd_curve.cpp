@@ -4,13 +4,14 @@
 #include <optional>
 #include <tuple>
 
-#include "core/kelmodex_processor.h"
+#include "files/globaltable.h"
 #include "files/bleedfile.h"
 #include "files/exportblock.h"
 #include "model/datacheck.h"
 #include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
 #include "platform/text/textutil.h"
+#include "synthesis/view.h"
 #include "tools/cli/cli_common.h"
 #include "windows/resources.h"
 
@@ -39,15 +40,14 @@ std::optional<double> bleedCounter(const core::App& app, fs::path& file) {
 }  // namespace
 
 const core::OverlayRecord& damperCurve(Session& session, const fs::path& damper, bool us) {
-    session.loadDamper(damper);
-    session.setUnits(us);
+    const core::Setup setup = session.loadDamper(damper, us);
     const auto& s = session.app.state;
     fs::path bleedFile;
     const std::optional<double> fromBleed = bleedCounter(session.app, bleedFile);
     // 1, unless the damper file or the bleed data file sets 'counter' (the bleed data file
     // is read by Plot itself, after the damper file).
     const double slot = fromBleed ? *fromBleed : s.counter;
-    core::kelmodex_processor(session.app, "view");
+    const std::optional<double> stored = synthesis::storeCurve(session.app, setup);
     if (fromBleed && slot > model::kOverlayLimit) {
         throw Error("no curve was computed for '" + damper.string() + "': the bleed data file '" +
                     bleedFile.string() + "' sets 'counter' to " + text::numberToText(slot) +
@@ -55,7 +55,7 @@ const core::OverlayRecord& damperCurve(Session& session, const fs::path& damper,
                     " curve slots are in use and Plot shows the overlay warning instead of a "
                     "curve. Remove 'counter' from the bleed data file");
     }
-    if (s.counter != slot + 1 || s.plotdata.size() < slot) {
+    if (!stored || *stored != slot || s.plotdata.size() < slot) {
         throw Error(whyNoCurve(s, damper, slot));
     }
     return s.plotdata[static_cast<std::size_t>(slot) - 1];
@@ -73,7 +73,7 @@ int curve(const std::vector<std::string>& args) {
     const fs::path dir = requireFolder(opt.at("--data"), "data folder");
     const fs::path damper = requireFile(opt.at("--damper"), "damper file");
 
-    Session session(dir, us);
+    Session session(dir);
     const auto& r = damperCurve(session, damper, us);
     const auto& s = session.app.state;
     if (format == "export") {
@@ -104,7 +104,7 @@ int checkData(const std::vector<std::string>& args) {
         return it->second;
     };
     model::ValvingData data;
-    using core::toCurveTable;
+    using files::toCurveTable;
     data.compvel =
         toCurveTable(need(matrix, "compvel", matrixFile), "compvel", matrixFile.string());
     data.compforce =

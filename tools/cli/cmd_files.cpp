@@ -55,7 +55,7 @@ int loadCommand(const std::vector<std::string>& args) {
     const fs::path dir = requireFolder(opt.at("--data"), "data folder");
     const fs::path file = requireFile(name, "damper file");
 
-    Session session(dir, false);
+    Session session(dir);
     core::App& app = session.app;
     if (files::isValveLibraryFile(app, fs::absolute(file))) {
         throw Error("'" + file.string() +
@@ -64,10 +64,9 @@ int loadCommand(const std::vector<std::string>& args) {
     }
     const datafile::NamedValues vars =
         datafile::readVariablesInOrder(file, files::damperLoadList());
-    app.gfx.selectFigure(1);
     files::LoadContext context;
     context.current = &app.state;
-    context.popups = files::mainWindowItemLists(app.gfx);
+    context.popups = app.state.popups;
     context.bleedData = [&app] { return files::bleedDataOf(app); };
     const files::CheckedLoad checked = files::checkDamperLoad(vars, context, file.string());
     for (const auto& [variable, value] : vars) {

@@ -65,8 +65,8 @@ int matchCommand(const std::vector<std::string>& args) {
     const fs::path file = requireFile(opt.at("--target"), "curve file");
 
     const find::Target target = find::fileTarget(readWhole(file), file.string());
-    Session session(dir, us);
-    const find::SetupLists lists = find::setupLists(session.app.gfx);
+    Session session(dir);
+    const find::SetupLists lists = find::setupLists(session.app.state.popups);
     const model::SearchResult result = find::runSearch(session.app, lists, target, settings);
     // The note goes to stderr: stdout holds only the result lines.
     if (const std::string note = find::thinningNote(result); !note.empty()) {

@@ -116,7 +116,7 @@ int readout(const std::vector<std::string>& args) {
     const fs::path dir = requireFolder(opt.at("--data"), "data folder");
     const fs::path damper = requireFile(opt.at("--damper"), "damper file");
 
-    Session session(dir, us);
+    Session session(dir);
     const core::OverlayRecord& r = damperCurve(session, damper, us);
     const std::string unit = si ? "m/s" : "inches/s";
     const std::string name = "The curve of '" + damper.filename().string() + "'";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "files/globaltable.h"
 #include "core/state.h"
 #include "model/shimcard.h"
 #include "model/stackanchor.h"
@@ -102,8 +103,8 @@ model::Record dataSetRecord(const fs::path& dir, const std::string& name, bool r
     for (const char* v : {velName, forceName}) {
         if (!matrix.count(v)) throw Error("'" + matrixFile.string() + "' has no variable '" + v + "'");
     }
-    const auto vel = core::toCurveTable(matrix.at(velName), velName, matrixFile.string());
-    const auto force = core::toCurveTable(matrix.at(forceName), forceName, matrixFile.string());
+    const auto vel = files::toCurveTable(matrix.at(velName), velName, matrixFile.string());
+    const auto force = files::toCurveTable(matrix.at(forceName), forceName, matrixFile.string());
     const auto k = static_cast<std::size_t>(click);
     if (valve >= vel.size() || valve >= force.size() || k >= vel[valve].size() ||
         k >= force[valve].size()) {

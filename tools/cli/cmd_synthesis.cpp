@@ -2,10 +2,12 @@
 // the same code as the chart.
 #include <cstdio>
 
-#include "core/kelmodex_processor.h"
+#include <optional>
+
 #include "synthesis/add3rd.h"
 #include "synthesis/linear.h"
 #include "synthesis/scans.h"
+#include "synthesis/view.h"
 #include "tools/cli/cli_common.h"
 
 namespace fs = std::filesystem;
@@ -14,16 +16,13 @@ namespace kelmodex::cli {
 
 namespace {
 
-// Sets the main window from a damper file and presses Plot, in the units asked for.
+// Loads a damper file and stores its curve as Plot does, in the units asked for; it must go to
+// the next slot.
 void plotDamper(Session& session, const fs::path& damper, bool us) {
     const double before = session.app.state.counter;
-    session.loadDamper(damper);
-    session.setUnits(us);
-    session.app.gfx.selectFigure(1);
-    core::kelmodex_processor(session.app, "view");
-    if (session.app.state.counter != before + 1) {
-        throw Error(whyNoCurve(session.app.state, damper, before));
-    }
+    const core::Setup setup = session.loadDamper(damper, us);
+    const std::optional<double> slot = synthesis::storeCurve(session.app, setup);
+    if (!slot || *slot != before) throw Error(whyNoCurve(session.app.state, damper, before));
 }
 
 int thirdCommand(const std::vector<std::string>& args) {
@@ -33,7 +32,7 @@ int thirdCommand(const std::vector<std::string>& args) {
     const fs::path main = requireFile(opt.at("--damper"), "damper file");
     const fs::path third = requireFile(opt.at("--third"), "third element file");
 
-    Session session(dir, us);
+    Session session(dir);
     plotDamper(session, main, us);
     plotDamper(session, third, us);
     const model::ThirdElementTotals t = synthesis::thirdElementTotals(session.app.state, !us);
@@ -59,9 +58,12 @@ int scanCommand(const std::vector<std::string>& args) {
     const fs::path dir = requireFolder(opt.at("--data"), "data folder");
     const fs::path damper = requireFile(opt.at("--damper"), "damper file");
 
-    Session session(dir, us);
+    Session session(dir);
     plotDamper(session, damper, us);
-    for (const synthesis::ScanCurve& c : synthesis::scanCurves(session.app.state, adjuster, !us)) {
+    const core::State& s = session.app.state;
+    const auto units = us ? model::Units::US : model::Units::SI;
+    for (const synthesis::ScanCurve& c :
+         synthesis::scan(synthesis::scanStart(s, adjuster), adjuster, s, units)) {
         std::printf("# position %d\n", c.position);
         printRows(c.velocity, c.force);
     }

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/headless.h"
-#include "core/kelmodex_processor.h"
 #include "files/damperfile.h"
 #include "files/exportblock.h"
 #include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
+#include "synthesis/view.h"
 
 namespace kelmodex::samples {
 
@@ -38,6 +38,8 @@ struct Setup {
 constexpr Setup kFront = {"D30", "10", "20", "L45", "5", "12", "1.5", "0", "12", "40"};
 constexpr Setup kRear = {"D35", "14", "25", "L60", "8", "18", "1.2", "0", "14", "46"};
 
+// The program on the data folder; a set-up is built by item names from the lists the main
+// window was built with, and computed as Plot computes it.
 class Program {
   public:
     explicit Program(const fs::path& dataDir) {
@@ -45,47 +47,40 @@ class Program {
     }
 
     void setUp(const Setup& s) {
-        choose("CompressionValve", s.compressionValve);
-        choose("LSC", s.lsc);
-        choose("HSC", s.hsc);
-        choose("ReboundValve", s.reboundValve);
-        choose("LSR", s.lsr);
-        choose("HSR", s.hsr);
-        control("motionratio").string = s.motionratio;
-        control("internalshaft").string = s.internalshaft;
-        control("externalshaft").string = s.externalshaft;
-        control("piston").string = s.piston;
+        const model::ItemLists& lists = app_.state.popups;
+        setup_.compressionValve = choose(lists.compressionValves, "CompressionValve", s.compressionValve);
+        setup_.lsc = choose(lists.lsc, "LSC", s.lsc);
+        setup_.hsc = choose(lists.hsc, "HSC", s.hsc);
+        setup_.reboundValve = choose(lists.reboundValves, "ReboundValve", s.reboundValve);
+        setup_.lsr = choose(lists.lsr, "LSR", s.lsr);
+        setup_.hsr = choose(lists.hsr, "HSR", s.hsr);
+        setup_.motionRatio = s.motionratio;
+        setup_.internalShaft = s.internalshaft;
+        setup_.externalShaft = s.externalshaft;
+        setup_.piston = s.piston;
+        setup_.units = model::Units::US;  // the start-up units
     }
 
-    // The damper set up now, computed as curve 1 (the start-up units: US).
+    // The damper set up now, computed as curve 1.
     core::OverlayRecord compute() {
         app_.state.counter = 1;
-        app_.gfx.selectFigure(1);
-        core::kelmodex_processor(app_, "view");
+        if (!synthesis::storeCurve(app_, setup_)) throw Error("no curve slot for the sample");
         return app_.state.plotdata.at(0);
     }
 
-    datafile::NamedValues damperFile() {
-        app_.gfx.selectFigure(1);
-        return files::readDamperControls(app_.gfx);
-    }
+    datafile::NamedValues damperFile() const { return files::damperVariables(setup_); }
 
   private:
-    graphics::Control& control(const std::string& tag) {
-        app_.gfx.selectFigure(1);
-        graphics::Control* c = app_.gfx.findControl(tag);
-        if (!c) throw Error("the main window has no control " + tag);
-        return *c;
-    }
-    void choose(const std::string& tag, const std::string& item) {
-        graphics::Control& c = control(tag);
-        const auto it = std::find(c.items.begin(), c.items.end(), item);
-        if (it == c.items.end()) throw Error("the pop-up " + tag + " has no item " + item);
-        c.value = static_cast<double>(it - c.items.begin() + 1);
+    static core::Choice choose(const std::vector<std::string>& items, const std::string& tag,
+                               const std::string& item) {
+        const auto it = std::find(items.begin(), items.end(), item);
+        if (it == items.end()) throw Error("the pop-up " + tag + " has no item " + item);
+        return core::choiceOf(items, static_cast<double>(it - items.begin() + 1));
     }
 
     graphics::ScriptedServices services_;
     core::App app_;
+    core::Setup setup_;
 };
 
 void writeText(const fs::path& file, const std::string& text) {

@@ -1,24 +1,23 @@
 // The "overwrite" action (the Update # button).
-#include "plot/overwrite.h"
+#include "synthesis/overwrite.h"
 
 #include <cmath>
 
 #include "core/controls.h"
-#include "core/kelmodex_processor.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
+#include "synthesis/view.h"
 
-namespace kelmodex::plot {
+namespace kelmodex::synthesis {
 
 namespace {
 
 // The curve number typed in curveselect: a whole number of a curve shown.
-double curveNumber(graphics::Graphics& g, double counter) {
-    const graphics::Control* box = g.findControl(core::kMainWindow, "curveselect");
-    const std::string typed = box ? box->string : std::string();
+double curveNumber(const core::Setup& setup, double counter) {
+    const std::string typed = setup.curveSelect.value_or(std::string());
     const int shown = static_cast<int>(counter) - 1;
     if (shown < 1) {
         throw Error("There is no curve to update yet: press Plot to store curve 1 first.");
@@ -38,21 +37,21 @@ double curveNumber(graphics::Graphics& g, double counter) {
 void overwrite(core::App& app) {
     core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
+    const core::Setup& setup = app.setup;
 
     g.selectFigure(core::kMainWindow);
-    const double n = curveNumber(g, s.counter);
-    const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
-    const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
+    const double n = curveNumber(setup, s.counter);
     // What the final redraw needs is checked before the curve is replaced.
-    checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
-    checkHeldCurves(s, holdimport, holdroehrig);
-    checkRedraw(app, s.counter);
+    const plot::ChartLimits limits =
+        plot::checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax);
+    plot::checkHeldCurves(s, setup.holdImport, setup.holdRoehrig);
+    plot::checkRedraw(setup, limits, s.counter, s);
 
     const double remembered = s.counter;
     s.counter = n;
     try {
         g.selectFigure(core::kMainWindow);
-        core::kelmodex_processor(app, "view");
+        view(app, setup);
     } catch (...) {
         // A refused computation must not move the next Plot's position.
         s.counter = remembered;
@@ -61,9 +60,9 @@ void overwrite(core::App& app) {
     }
     s.counter = remembered;
 
-    redrawChart(app);
-    heldCurveRedraw(app, holdimport, holdroehrig);
+    plot::redrawChart(app, plot::checkRedraw(setup, limits, s.counter, s));
+    plot::heldCurveRedraw(app, limits, setup.holdImport, setup.holdRoehrig);
     g.selectFigure(core::kMainWindow);
 }
 
-}  // namespace kelmodex::plot
+}  // namespace kelmodex::synthesis

@@ -5,10 +5,17 @@
 #include <set>
 
 #include "core/state.h"
+#include "files/globaltable.h"
 #include "platform/error.h"
 
-namespace kelmodex::core {
+namespace kelmodex::files {
 namespace {
+
+using core::BleedTable;
+using core::CurveTable;
+using core::OverlayRecord;
+using core::Row;
+using core::State;
 
 using datafile::CellTable;
 using datafile::NumberMatrix;
@@ -132,4 +139,4 @@ TEST(AssignGlobal, AValueOfTheWrongKindNamesTheFileAndTheVariable) {
 }
 
 }  // namespace
-}  // namespace kelmodex::core
+}  // namespace kelmodex::files

@@ -1,12 +1,20 @@
 // The name table of the globals: which names exist and how a value read
 // from a data file replaces each one.
-#include "core/state.h"
+#include "files/globaltable.h"
 
 #include <functional>
 
 #include "platform/error.h"
 
-namespace kelmodex::core {
+namespace kelmodex::files {
+
+using core::BleedTable;
+using core::CurveTable;
+using core::NumberMatrix;
+using core::OverlayRecord;
+using core::Row;
+using core::ShockRecording;
+using core::State;
 
 using datafile::Value;
 
@@ -133,11 +141,11 @@ struct Entry {
 
 // Each kind of global converts its file value in one way; the entries below
 // only say which member a name stands for.
-template <typename Member, typename Convert>
-std::pair<const std::string, Entry> global(std::string name, Member State::*member,
+template <typename Member, typename Part, typename Convert>
+std::pair<const std::string, Entry> global(std::string name, Member Part::*member,
                                            Convert convert) {
     Assign assign = [member, convert, name](State& s, const Value& v, const std::string& f) {
-        s.*member = convert(v, name, f);
+        static_cast<Part&>(s).*member = convert(v, name, f);
     };
     return {name, Entry{true, std::move(assign)}};
 }
@@ -300,4 +308,4 @@ BleedTable toBleedTable(const Value& value, const std::string& variable, const s
     return out;
 }
 
-}  // namespace kelmodex::core
+}  // namespace kelmodex::files

@@ -1,5 +1,5 @@
 // The valve seat actions: the seat part of the chosen valve in the display beside its pop-up.
-#include "synthesis/valveseat.h"
+#include "plot/valveseat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "model/valveseat.h"
 #include "platform/error.h"
 
-namespace kelmodex::synthesis {
+namespace kelmodex::plot {
 
 namespace {
 
@@ -42,4 +42,4 @@ void valveseatrebound(core::App& app) {
     showSeat(app, "ReboundValve", "valveseatrebound");
 }
 
-}  // namespace kelmodex::synthesis
+}  // namespace kelmodex::plot

@@ -3,7 +3,7 @@
 
 #include "core/app.h"
 
-namespace kelmodex::synthesis {
+namespace kelmodex::plot {
 
 // "valveseatcompression": shows the seat of the selected compression valve.
 void valveseatcompression(core::App& app);
@@ -11,4 +11,4 @@ void valveseatcompression(core::App& app);
 // "valveseatrebound": shows the seat of the selected rebound valve.
 void valveseatrebound(core::App& app);
 
-}  // namespace kelmodex::synthesis
+}  // namespace kelmodex::plot

@@ -3,9 +3,9 @@
 
 #include "core/app.h"
 
-namespace kelmodex::plot {
+namespace kelmodex::synthesis {
 
 // "overwrite": recomputes the overlay numbered in curveselect from the current set-up.
 void overwrite(core::App& app);
 
-}  // namespace kelmodex::plot
+}  // namespace kelmodex::synthesis
