@@ -29,7 +29,7 @@ void BM_CurveNumbersFourteenCurves(benchmark::State& state) {
     settings.corner = kelmodex::model::Corner{700, 150};
     std::size_t rows = 0;
     for (auto _ : state) {
-        const auto table = kelmodex::plot::readTable(kelmodex::plot::chartBranches(app.state, false),
+        const auto table = kelmodex::plot::readTable(kelmodex::plot::chartBranches(app.state, app.state, false),
                                                      settings, app.state.hiddenCurves);
         rows = table.size();
         benchmark::DoNotOptimize(table.data());

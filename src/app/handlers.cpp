@@ -83,9 +83,10 @@ void installChartMenu(core::App& app) {
     menu.push_back(entry("Curve numbers\u2026",
                          [](core::App& x) { plot::openCurveNumbers(x); }, nullptr));
     menu.push_back(entry("Find valving for the imported curve\u2026", find::findValvingForImport,
-                         find::importLoaded));
+                         [](const core::State& s) { return find::importLoaded(s); }));
     menu.push_back(entry("Find valving for the dynamometer curve\u2026",
-                         find::findValvingForDyno, find::dynoLoaded));
+                         find::findValvingForDyno,
+                         [](const core::State& s) { return find::dynoLoaded(s); }));
     menu.push_back(entry(
         "Shim stack designer\u2026",
         [](core::App& x) { designer::openDesignerOnMainValve(x); }, nullptr));

@@ -68,11 +68,11 @@ void requirePairs(const core::Row& v, const core::Row& f, const char* branch,
 
 }  // namespace
 
-bool importLoaded(const core::State& state) {
+bool importLoaded(const core::MeasuredCurves& state) {
     return !state.import.isEmpty() && !isStartupImport(state.import);
 }
 
-bool dynoLoaded(const core::State& state) {
+bool dynoLoaded(const core::MeasuredCurves& state) {
     return !state.Cvel.empty() || !state.Rvel.empty() ||
            (!state.ShockData.velocityData.empty() && !isStartupRecording(state.ShockData));
 }
@@ -83,7 +83,7 @@ Target importTarget(const core::NumberMatrix& import) {
         "The imported curve");
 }
 
-Target dynoTarget(const core::State& s) {
+Target dynoTarget(const core::MeasuredCurves& s) {
     if (!s.Cvel.empty() || !s.Rvel.empty()) {
         const std::string what = "the dynamometer curve";
         requirePairs(s.Cvel, s.Cforce, "compression", what);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "core/measured.h"
 #include "model/valvingsearch.h"
 
 namespace kelmodex::find {
@@ -18,8 +18,8 @@ struct Target {
 
 // Whether there is a curve to search for: an import other than the start-up row 0, 0, 0; a
 // dynamometer text export (roehrig), or a dynamometer recording other than the start-up one.
-bool importLoaded(const core::State& state);
-bool dynoLoaded(const core::State& state);
+bool importLoaded(const core::MeasuredCurves& state);
+bool dynoLoaded(const core::MeasuredCurves& state);
 
 // Column 1 velocity, column 2 compression force, column 3 rebound force (further columns are
 // ignored, as the import ignores them). Throws kelmodex::Error saying what is wrong: fewer
@@ -30,7 +30,7 @@ Target importTarget(const core::NumberMatrix& import);
 // The text export of the dynamometer (Cvel, Cforce, Rvel, Rforce) when there is one, else the
 // recording ShockData as the chart draws it (speed against force less its zero offset; the
 // samples above zero force are compression, those below rebound).
-Target dynoTarget(const core::State& state);
+Target dynoTarget(const core::MeasuredCurves& state);
 
 // The text of a curve file in the import format, read as the import reads it (a file written
 // with decimal commas is refused, and a token in a message is shown printable); what stands

@@ -37,7 +37,7 @@ void copyCurveData(core::App& app) {
     const bool si = model::isSI(core::unitsOf(g));
     const bool holdimport = core::isTicked(g, core::kMainWindow, "holdimport");
     const bool holdroehrig = core::isTicked(g, core::kMainWindow, "holdroehrig");
-    app.services->copyText(curveDataText(app.state, si, holdimport, holdroehrig));
+    app.services->copyText(curveDataText(app.state, app.state, si, holdimport, holdroehrig));
 }
 
 namespace {

@@ -47,15 +47,15 @@ core::Row matrixColumn(const core::NumberMatrix& m, std::size_t c) {
 
 }  // namespace
 
-std::vector<DataColumn> chartColumns(const core::State& s, bool si, bool holdimport,
+std::vector<DataColumn> chartColumns(const core::Overlays& overlays, const core::MeasuredCurves& measured, bool si, bool holdimport,
                                      bool holdroehrig) {
     std::vector<DataColumn> out;
     const model::UnitFactors units = model::unitFactors(si);
     const char* velocityUnit = si ? " (m/s)" : " (inches/s)";
     const char* forceUnit = si ? " (N)" : " (lbs)";
-    const int shown = static_cast<int>(s.counter) - 1;
-    for (int i = 1; i <= shown && static_cast<std::size_t>(i) <= s.plotdata.size(); ++i) {
-        const core::OverlayRecord& r = s.plotdata[static_cast<std::size_t>(i - 1)];
+    const int shown = static_cast<int>(overlays.counter) - 1;
+    for (int i = 1; i <= shown && static_cast<std::size_t>(i) <= overlays.plotdata.size(); ++i) {
+        const core::OverlayRecord& r = overlays.plotdata[static_cast<std::size_t>(i - 1)];
         if (r.isEmpty()) continue;  // a slot never computed is not drawn
         const std::string name = "Curve " + std::to_string(i);
         addBranch(
@@ -71,20 +71,20 @@ std::vector<DataColumn> chartColumns(const core::State& s, bool si, bool holdimp
     // Measured curves are drawn as they were read, in the units of their import.
     const char* asImported = " (as imported)";
     // The start-up import, a single row of zeros, is not a curve.
-    if (holdimport && s.import.cols >= 3 && s.import.rows > 1) {
-        const core::Row v = matrixColumn(s.import, 0);
+    if (holdimport && measured.import.cols >= 3 && measured.import.rows > 1) {
+        const core::Row v = matrixColumn(measured.import, 0);
         addBranch(out, "Import", "compression", asImported, asImported, v,
-                  matrixColumn(s.import, 1));
-        addBranch(out, "Import", "rebound", asImported, asImported, v, matrixColumn(s.import, 2));
+                  matrixColumn(measured.import, 1));
+        addBranch(out, "Import", "rebound", asImported, asImported, v, matrixColumn(measured.import, 2));
     }
     if (holdroehrig) {
-        if (!s.Cvel.empty() || !s.Rvel.empty()) {
-            addBranch(out, "Dyno", "compression", asImported, asImported, s.Cvel, s.Cforce);
-            addBranch(out, "Dyno", "rebound", asImported, asImported, s.Rvel, s.Rforce);
+        if (!measured.Cvel.empty() || !measured.Rvel.empty()) {
+            addBranch(out, "Dyno", "compression", asImported, asImported, measured.Cvel, measured.Cforce);
+            addBranch(out, "Dyno", "rebound", asImported, asImported, measured.Rvel, measured.Rforce);
         }
         // The start-up recording is a single point at the origin, not a curve.
-        if (s.ShockData.velocityData.size() > 1) {
-            RecordingCurve rec = recordingCurve(s.ShockData);
+        if (measured.ShockData.velocityData.size() > 1) {
+            RecordingCurve rec = recordingCurve(measured.ShockData);
             out.push_back({"Dyno recording speed (as loaded)", std::move(rec.velocity)});
             out.push_back({"Dyno recording force (as loaded)", std::move(rec.force)});
         }
@@ -92,8 +92,10 @@ std::vector<DataColumn> chartColumns(const core::State& s, bool si, bool holdimp
     return out;
 }
 
-std::string curveDataText(const core::State& s, bool si, bool holdimport, bool holdroehrig) {
-    const std::vector<DataColumn> columns = chartColumns(s, si, holdimport, holdroehrig);
+std::string curveDataText(const core::Overlays& overlays, const core::MeasuredCurves& measured, bool si,
+                          bool holdimport, bool holdroehrig) {
+    const std::vector<DataColumn> columns =
+        chartColumns(overlays, measured, si, holdimport, holdroehrig);
     if (columns.empty()) {
         throw Error("The chart shows no curve to copy. Press Plot to draw a curve first.");
     }

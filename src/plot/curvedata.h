@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/measured.h"
+#include "core/overlays.h"
 
 namespace kelmodex::plot {
 
@@ -25,10 +26,11 @@ std::string tabSeparatedColumns(const std::vector<DataColumn>& columns);
 // "Curve 2 rebound force (lbs)"; with holdimport the imported curve of more
 // than one row, with holdroehrig the dynamometer curve and a recording of
 // more than one sample, as drawn (unconverted, "as imported").
-std::vector<DataColumn> chartColumns(const core::State& s, bool si, bool holdimport,
+std::vector<DataColumn> chartColumns(const core::Overlays& overlays, const core::MeasuredCurves& measured, bool si, bool holdimport,
                                      bool holdroehrig);
 
 // chartColumns as text; kelmodex::Error when the chart shows no curve.
-std::string curveDataText(const core::State& s, bool si, bool holdimport, bool holdroehrig);
+std::string curveDataText(const core::Overlays& overlays, const core::MeasuredCurves& measured, bool si,
+                          bool holdimport, bool holdroehrig);
 
 }  // namespace kelmodex::plot

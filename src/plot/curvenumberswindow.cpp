@@ -184,7 +184,7 @@ Table currentTable(core::App& app) {
     Table out;
     const bool si = chartSI(app.gfx);
     out.settings = readSettings(app, si, out.problems);
-    out.rows = readTable(chartBranches(app.state, si), out.settings, app.state.hiddenCurves);
+    out.rows = readTable(chartBranches(app.state, app.state, si), out.settings, app.state.hiddenCurves);
     const Control* b = control(app, "baseline");
     const std::string chosen = b->selectedItem();
     for (std::size_t i = 0; i < out.rows.size(); ++i) {

@@ -43,8 +43,9 @@ std::vector<double> column(const core::NumberMatrix& m, std::size_t c) {
     return out;
 }
 
-bool noted(const core::State& s, const char* name) {
-    return std::find(s.chartNotes.begin(), s.chartNotes.end(), name) != s.chartNotes.end();
+bool noted(const core::Overlays& overlays, const char* name) {
+    const auto& notes = overlays.chartNotes;
+    return std::find(notes.begin(), notes.end(), name) != notes.end();
 }
 
 std::string numberText(double v) {
@@ -63,12 +64,13 @@ std::string csvCell(const std::string& cell, char sep) {
 
 }  // namespace
 
-std::vector<ChartBranch> chartBranches(const core::State& s, bool si) {
+std::vector<ChartBranch> chartBranches(const core::Overlays& overlays, const core::MeasuredCurves& measured,
+                                       bool si) {
     std::vector<ChartBranch> out;
     const model::UnitFactors units = model::unitFactors(si);
-    const int shown = static_cast<int>(s.counter) - 1;
-    for (int i = 1; i <= shown && static_cast<std::size_t>(i) <= s.plotdata.size(); ++i) {
-        const core::OverlayRecord& r = s.plotdata[static_cast<std::size_t>(i - 1)];
+    const int shown = static_cast<int>(overlays.counter) - 1;
+    for (int i = 1; i <= shown && static_cast<std::size_t>(i) <= overlays.plotdata.size(); ++i) {
+        const core::OverlayRecord& r = overlays.plotdata[static_cast<std::size_t>(i - 1)];
         if (r.isEmpty()) continue;
         const std::string n = std::to_string(i);
         out.push_back(
@@ -83,16 +85,16 @@ std::vector<ChartBranch> chartBranches(const core::State& s, bool si) {
                                  *r.motionratio)});
     }
     // The held measured curves are kept in the units the chart shows.
-    if (noted(s, "Imported curve") && s.import.cols >= 3 && s.import.rows > 1) {
-        const std::vector<double> v = column(s.import, 0);
+    if (noted(overlays, "Imported curve") && measured.import.cols >= 3 && measured.import.rows > 1) {
+        const std::vector<double> v = column(measured.import, 0);
         out.push_back(
-            {"Import", 0, "Comp: Imported curve", "compression", v, column(s.import, 1)});
-        out.push_back({"Import", 0, "Reb: Imported curve", "rebound", v, column(s.import, 2)});
+            {"Import", 0, "Comp: Imported curve", "compression", v, column(measured.import, 1)});
+        out.push_back({"Import", 0, "Reb: Imported curve", "rebound", v, column(measured.import, 2)});
     }
-    if (noted(s, "Dynamometer curve") && (!s.Cvel.empty() || !s.Rvel.empty())) {
+    if (noted(overlays, "Dynamometer curve") && (!measured.Cvel.empty() || !measured.Rvel.empty())) {
         out.push_back(
-            {"Dyno", 0, "Comp: Dynamometer curve", "compression", s.Cvel, s.Cforce});
-        out.push_back({"Dyno", 0, "Reb: Dynamometer curve", "rebound", s.Rvel, s.Rforce});
+            {"Dyno", 0, "Comp: Dynamometer curve", "compression", measured.Cvel, measured.Cforce});
+        out.push_back({"Dyno", 0, "Reb: Dynamometer curve", "rebound", measured.Rvel, measured.Rforce});
     }
     return out;
 }

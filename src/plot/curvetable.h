@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/measured.h"
+#include "core/overlays.h"
 #include "model/curvenumbers.h"
 
 namespace kelmodex::plot {
@@ -24,7 +25,8 @@ struct ChartBranch {
 
 // Overlays 1 to counter - 1 in the units selected (si), then the imported curve and the
 // dynamometer curve when the identification list names them as shown.
-std::vector<ChartBranch> chartBranches(const core::State& s, bool si);
+std::vector<ChartBranch> chartBranches(const core::Overlays& overlays, const core::MeasuredCurves& measured,
+                                       bool si);
 
 struct TableSettings {
     bool si = true;

@@ -1,6 +1,7 @@
 // The text of "Copy curve data": columns, headers, units and what is included.
 #include <gtest/gtest.h>
 
+#include "core/state.h"
 #include "platform/error.h"
 #include "plot/curvedata.h"
 
@@ -36,7 +37,7 @@ TEST(CurveData, OverlaysAreConvertedToTheUnitsShown) {
     core::State s;
     s.plotdata = {record(2, 1, "1"), core::OverlayRecord{}, record(1, 2, "3")};
     s.counter = 4;
-    const auto si = plot::chartColumns(s, true, false, false);
+    const auto si = plot::chartColumns(s, s, true, false, false);
     // The empty slot 2 is not drawn, so not copied.
     ASSERT_EQ(si.size(), 8u);
     EXPECT_EQ(si[0].header, "Curve 1 compression velocity (m/s)");
@@ -48,7 +49,7 @@ TEST(CurveData, OverlaysAreConvertedToTheUnitsShown) {
     EXPECT_EQ(si[4].values, (std::vector<double>{0, 0.005, 0.01}));  // twice the area
     EXPECT_EQ(si[5].values, (std::vector<double>{0, 2, 4}));
 
-    const auto us = plot::chartColumns(s, false, false, false);
+    const auto us = plot::chartColumns(s, s, false, false, false);
     EXPECT_EQ(us[0].header, "Curve 1 compression velocity (inches/s)");
     EXPECT_EQ(us[1].header, "Curve 1 compression force (lbs)");
     EXPECT_DOUBLE_EQ(us[0].values[1], 0.02 * 39.37007874015748);
@@ -56,7 +57,7 @@ TEST(CurveData, OverlaysAreConvertedToTheUnitsShown) {
 
     // Only overlays below counter are on the chart.
     s.counter = 2;
-    EXPECT_EQ(plot::chartColumns(s, true, false, false).size(), 4u);
+    EXPECT_EQ(plot::chartColumns(s, s, true, false, false).size(), 4u);
 }
 
 TEST(CurveData, HeldMeasuredCurvesAreAddedAsDrawn) {
@@ -70,17 +71,17 @@ TEST(CurveData, HeldMeasuredCurvesAreAddedAsDrawn) {
     s.ShockData.velocityData = {-0.1, 0, 0.2};
     s.ShockData.forceData = {-40, 10, 60};
 
-    EXPECT_TRUE(plot::chartColumns(s, true, false, false).empty());
-    EXPECT_THROW(plot::curveDataText(s, true, false, false), Error);
+    EXPECT_TRUE(plot::chartColumns(s, s, true, false, false).empty());
+    EXPECT_THROW(plot::curveDataText(s, s, true, false, false), Error);
 
-    const auto imported = plot::chartColumns(s, true, true, false);
+    const auto imported = plot::chartColumns(s, s, true, true, false);
     ASSERT_EQ(imported.size(), 4u);
     EXPECT_EQ(imported[0].header, "Import compression velocity (as imported)");
     EXPECT_EQ(imported[0].values, (std::vector<double>{0, 5}));
     EXPECT_EQ(imported[1].values, (std::vector<double>{0, 100}));
     EXPECT_EQ(imported[3].values, (std::vector<double>{0, -150}));
 
-    const auto dyno = plot::chartColumns(s, true, false, true);
+    const auto dyno = plot::chartColumns(s, s, true, false, true);
     ASSERT_EQ(dyno.size(), 6u);
     EXPECT_EQ(dyno[2].header, "Dyno rebound velocity (as imported)");
     EXPECT_EQ(dyno[3].values, s.Rforce);
@@ -90,9 +91,9 @@ TEST(CurveData, HeldMeasuredCurvesAreAddedAsDrawn) {
 
     // The start-up import and recording, one point at the origin, are no curves.
     s.ShockData = core::ShockRecording{};
-    EXPECT_EQ(plot::chartColumns(s, true, false, true).size(), 4u);
+    EXPECT_EQ(plot::chartColumns(s, s, true, false, true).size(), 4u);
     s.import = datafile::NumberMatrix{1, 3, {0, 0, 0}};
-    EXPECT_TRUE(plot::chartColumns(s, true, true, false).empty());
+    EXPECT_TRUE(plot::chartColumns(s, s, true, true, false).empty());
 }
 
 }  // namespace

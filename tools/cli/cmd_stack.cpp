@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "files/globaltable.h"
-#include "core/state.h"
 #include "model/shimcard.h"
 #include "model/stackanchor.h"
 #include "platform/datafile/matfile.h"
