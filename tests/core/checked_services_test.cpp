@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,30 @@ TEST(CheckedServices, MessagesExpectedOrTakenPass) {
         EXPECT_EQ(s.errors, 3);
         EXPECT_EQ(s.lastError, "c");
     }
+}
+
+// A test that built plain ScriptedServices would again pass over messages nobody read.
+TEST(CheckedServices, NoTestStartsTheProgramOnUncheckedServices) {
+    namespace fs = std::filesystem;
+    const fs::path tests = fs::path(KELMODEX_SOURCE_ROOT) / "tests";
+    std::string found;
+    for (const auto& entry : fs::recursive_directory_iterator(tests)) {
+        const fs::path& file = entry.path();
+        if (file.extension() != ".cpp" && file.extension() != ".h") continue;
+        const std::string name = file.filename().string();
+        if (name == "checked_services.h" || name == "checked_services_test.cpp") continue;
+        std::ifstream in(file);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            if (line.find("ScriptedServices") != std::string::npos) {
+                found += "\n  " + fs::relative(file, tests).string() + ":" + std::to_string(n) +
+                         ": " + line;
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << "Use testing::CheckedServices (tests/support/checked_services.h) "
+                                  "instead of graphics::ScriptedServices:"
+                               << found;
 }
 
 }  // namespace
