@@ -7,7 +7,7 @@
 // each message and, when it is destroyed at the end of the test, fails the test once
 // for every message the test did not account for, quoting it.
 //
-// A test accounts for the messages it provokes in one of two ways:
+// A test accounts for the messages it provokes in one of these ways:
 //   services.expectError("part");      // a message containing "part" must be shown,
 //                                      // before or after this line, until the end of
 //                                      // the test: all messages containing it are
@@ -19,7 +19,7 @@
 //                                      // fails the test when there were more or none
 // `errors` and `lastError` still count and keep the last message as before, but
 // reading them accounts for nothing: a test that expects a message says so with one
-// of the two above.
+// of the calls above.
 #pragma once
 
 #include <gtest/gtest.h>
