@@ -113,7 +113,7 @@ TEST(FailedAction, LeavesTheMainWindowCurrentAndTheNextPlotWorks) {
         const Snapshot before = snapshot(p);
         const graphics::ObjectId chartAxes = p.app.gfx.figure(2).currentAxes;
         EXPECT_FALSE(core::runAction(p.app, c.action));
-        EXPECT_EQ(p.services.errors, errors + 1);
+        p.services.takeError();  // the failure's one message
         EXPECT_EQ(p.app.gfx.currentFigureNumber(), 1) << "the main window is current again";
         EXPECT_EQ(p.app.gfx.openFigures().back(), 1) << "and in front";
         EXPECT_EQ(p.app.gfx.figure(2).currentAxes, chartAxes);

@@ -16,6 +16,7 @@
 #include "platform/qt/qtview.h"
 #include "plot/chart.h"
 #include "plot/plotfunctionmk2.h"
+#include "tests/support/checked_services.h"
 #include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
 
@@ -75,7 +76,7 @@ TEST(Screens, MainWindowAndComparisonChartWithFourOverlays) {
     char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
 
-    graphics::ScriptedServices scripted;
+    testing::CheckedServices scripted;
     core::App app;
     app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
     qtui::QtView view(app.gfx);

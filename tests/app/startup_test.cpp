@@ -1,5 +1,6 @@
 // Start-up on the shipped data and on altered copies of it: the windows, the
 // first values, which file wins, and what a missing file does.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -120,13 +121,29 @@ TEST(Startup, CountersFromTheFilesAndTheSecondFileWins) {
     EXPECT_FALSE(p.app.state.LSC.has_value());  // not on the start-up load list
 }
 
+// A session's scripted services hold the test to the messages it provokes: a Plot click
+// refused with a message that nobody looked at fails the test when the session ends.
+TEST(Startup, ASessionFailsTheTestOverAnErrorNobodyExpected) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testing::Session s;
+            s.type("xmax", "abc");
+            EXPECT_FALSE(core::runAction(s.app, "view"));
+        },
+        "Unexpected error message shown:\n  \"The chart limits cannot be set: the box vmax");
+    testing::Session s;
+    s.type("xmax", "abc");
+    EXPECT_FALSE(core::runAction(s.app, "view"));
+    EXPECT_NE(s.services.takeError().find("the box vmax does not hold a number"), std::string::npos);
+}
+
 TEST(Startup, AMissingFileIsNamedWithItsFolderAndNoWindowIsLeft) {
     for (const char* missing : {"kelmodex_matrix_2008_v22.mat", "kelmodex_interface_v22.mat",
                                 "plotfigure.mat", "rht.mat", "logo_small.bmp", "logo_plot.bmp"}) {
         SCOPED_TRACE(missing);
         DataCopy data;
         fs::remove(data.dir / missing);
-        graphics::ScriptedServices services;
+        testing::CheckedServices services;
         App app;
         try {
             app::startHeadless(app, services, data.dir);

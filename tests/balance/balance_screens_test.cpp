@@ -12,6 +12,7 @@
 #include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
+#include "tests/support/checked_services.h"
 #include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
 
@@ -44,7 +45,7 @@ TEST(BalanceScreens, TurnWindowsAfterFourDampersAndTheShimStackCard) {
     char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
 
-    graphics::ScriptedServices scripted;
+    testing::CheckedServices scripted;
     core::App app;
     app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
     qtui::QtView view(app.gfx);

@@ -9,6 +9,7 @@
 
 #include "core/kelmodex_processor.h"
 #include "platform/error.h"
+#include "tests/support/checked_services.h"
 
 namespace kelmodex::core {
 namespace {
@@ -59,7 +60,7 @@ class Dispatcher : public ::testing::Test {
         EXPECT_EQ(s.usunits, 1);
     }
 
-    graphics::ScriptedServices services;
+    testing::CheckedServices services;
     App app;
     std::vector<std::string> ran;
 };
@@ -131,7 +132,7 @@ TEST_F(Dispatcher, NestedCallsRunThePrologueAgain) {
 }
 
 TEST(ActionTable, UninstalledWordsSayTheyAreNotAvailable) {
-    graphics::ScriptedServices services;
+    testing::CheckedServices services;
     App app;
     app.services = &services;
     app.gfx.newFigure();
@@ -154,7 +155,7 @@ TEST(ActionTable, HasTheTwentyThreeWordsInOrder) {
 }
 
 TEST(RunAction, AFailedActionRestoresTheArrowAndReportsWithoutThrowing) {
-    graphics::ScriptedServices services;
+    testing::CheckedServices services;
     App app;
     app.services = &services;
     app.gfx.newFigure();
@@ -167,8 +168,7 @@ TEST(RunAction, AFailedActionRestoresTheArrowAndReportsWithoutThrowing) {
         throw Error("Piston diameter 12 must be larger than the external shaft 12");
     });
     EXPECT_NO_THROW(runAction(app, "view"));
-    EXPECT_EQ(services.errors, 1);
-    EXPECT_EQ(services.lastError, "Piston diameter 12 must be larger than the external shaft 12");
+    EXPECT_EQ(services.takeError(), "Piston diameter 12 must be larger than the external shaft 12");
     EXPECT_EQ(app.gfx.figure(1).pointer, "arrow");
     EXPECT_EQ(app.gfx.figure(2).pointer, "arrow");
 
@@ -213,9 +213,8 @@ TEST_F(Dispatcher, AFailedActionLeavesTheWindowThatWasCurrent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app.actions.install("view", c.fail);
-        const int errors = services.errors;
         EXPECT_FALSE(runAction(app, "view"));
-        EXPECT_EQ(services.errors, errors + 1);
+        EXPECT_EQ(services.takeErrors().size(), 1u);
         EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
         EXPECT_EQ(app.gfx.figure(chart).currentAxes, chartAxes);
 
@@ -234,7 +233,7 @@ TEST_F(Dispatcher, AFailedActionLeavesTheWindowThatWasCurrent) {
         throw Error("Nothing to copy: plot a curve first.");
     }));
     EXPECT_EQ(app.gfx.currentFigureNumber(), 1);
-    EXPECT_EQ(services.lastError, "Nothing to copy: plot a curve first.");
+    EXPECT_EQ(services.takeError(), "Nothing to copy: plot a curve first.");
     EXPECT_TRUE(runGuarded(app, [] {}));
 }
 
@@ -245,6 +244,7 @@ TEST_F(Dispatcher, AFailureAfterClosingTheCurrentWindowDoesNotReopenIt) {
         throw Error("The chart window could not be closed.");
     });
     EXPECT_FALSE(runAction(app, "exit"));
+    EXPECT_EQ(services.takeError(), "The chart window could not be closed.");
     EXPECT_FALSE(app.gfx.isOpen(1));
 }
 

@@ -210,8 +210,8 @@ TEST(StackDesigner, AnEntryThatDoesNotReadIsNamedAndNothingIsLost) {
         EXPECT_FALSE(t.at("savevalve").enabled);
         // The buttons refuse it with a message naming the entry, and store nothing.
         t.press("plotstack");
-        EXPECT_EQ(t.services.errors, 1);
-        EXPECT_NE(t.services.lastError.find(c.named), std::string::npos) << t.services.lastError;
+        const std::string m = t.services.takeError();
+        EXPECT_NE(m.find(c.named), std::string::npos) << m;
         EXPECT_EQ(t.app.state.counter, 1);
     }
 }

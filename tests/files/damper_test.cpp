@@ -342,8 +342,8 @@ TEST_F(Damper, AFileWithoutASetUpTakesItsGlobalsAndSaysSo) {
     EXPECT_EQ(app.state.ShockData.velocityData, (core::Row{-0.1, 0, 0.2}));
     EXPECT_EQ(app.state.ShockData.forceData, (core::Row{-5, 3, 30}));
     EXPECT_TRUE(shown() == before);
-    EXPECT_NE(services.lastError.find("brought in ShockData"), std::string::npos)
-        << services.lastError;
+    const std::string m = services.takeError();
+    EXPECT_NE(m.find("brought in ShockData"), std::string::npos) << m;
 }
 
 TEST_F(Damper, MissingMotionRatioOrLscItemTakesTheGlobalOrIsRefused) {

@@ -258,9 +258,8 @@ TEST_F(Export, ForceAtAVelocityIsThatOfTheFirstSampleAboveIt) {
     EXPECT_EQ(l[18], "0.100\t9.00000\tNaN");  // 0.1 is not above 0.1
     EXPECT_EQ(l[23], "0.250\tNaN\tNaN");      // no sample above: never another row's force
     // The export says which rows have no force.
-    EXPECT_EQ(services.errors, 1);
-    EXPECT_NE(services.lastError.find("rows 15, 16, 17, 18, 19 and 20"), std::string::npos)
-        << services.lastError;
+    const std::string m = services.takeError();
+    EXPECT_NE(m.find("rows 15, 16, 17, 18, 19 and 20"), std::string::npos) << m;
     EXPECT_EQ(app.gfx.figure(1).pointer, "arrow");
 }
 

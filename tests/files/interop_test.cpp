@@ -123,7 +123,10 @@ TEST_F(Interop, AShockDataFileWrittenByScipyLoadsAndDraws) {
     run("load");
     EXPECT_EQ(app.state.ShockData.velocityData, (core::Row{-0.2, -0.1, 0, 0.1, 0.2}));
     EXPECT_EQ(app.state.ShockData.forceData, (core::Row{-50, -20, 10, 40, 90}));
-    EXPECT_EQ(control("LSC").value, lsc);  // no set-up in that file
+    EXPECT_EQ(control("LSC").value, lsc);  // no set-up in that file, and the user is told
+    const std::string told = services.takeError();
+    EXPECT_NE(told.find("holds no damper set-up; it brought in ShockData"), std::string::npos)
+        << told;
 
     control("holdroehrig").value = 1;
     run("rescale");

@@ -39,7 +39,7 @@ struct Shipped {
 };
 const Shipped& shipped() {
     static const Shipped s = [] {
-        graphics::ScriptedServices services;
+        testing::CheckedServices services;
         core::App app;
         app::startHeadless(app, services, KELMODEX_SOURCE_DATA);
         app.gfx.selectFigure(1);
@@ -162,9 +162,9 @@ TEST(ValveLibrary, ABadLibraryIsRefusedAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LibrarySession p(c.library);
-        EXPECT_EQ(p.services.errors, 1);
-        EXPECT_NE(p.services.lastError.find(c.message), std::string::npos) << p.services.lastError;
-        EXPECT_NE(p.services.lastError.find("valve library"), std::string::npos);
+        const std::string m = p.services.takeError();
+        EXPECT_NE(m.find(c.message), std::string::npos) << m;
+        EXPECT_NE(m.find("valve library"), std::string::npos);
         EXPECT_EQ(p.items("CompressionValve"), shipped().compressionItems);
         EXPECT_EQ(p.items("ReboundValve"), shipped().reboundItems);
         EXPECT_TRUE(p.app.state.savedValves.empty());
@@ -180,7 +180,7 @@ TEST(ValveLibrary, AFileThatIsNoLibraryIsRefused) {
     // records that do not pair up.
     {
         LibrarySession p(std::string("not a library"));
-        EXPECT_EQ(p.services.errors, 1);
+        p.services.takeError();
         EXPECT_EQ(p.items("CompressionValve"), shipped().compressionItems);
     }
     testing::ScratchFolder other("valve-library-other");
@@ -188,9 +188,8 @@ TEST(ValveLibrary, AFileThatIsNoLibraryIsRefused) {
                              {{"valvenames", datafile::Value(datafile::CellTable{0, 1, {}})}});
     {
         LibrarySession p(readFileBytes(other.path() / "x.mat"));
-        EXPECT_EQ(p.services.errors, 1);
-        EXPECT_NE(p.services.lastError.find("valvecompvel"), std::string::npos)
-            << p.services.lastError;
+        const std::string m = p.services.takeError();
+        EXPECT_NE(m.find("valvecompvel"), std::string::npos) << m;
         EXPECT_EQ(p.items("CompressionValve"), shipped().compressionItems);
     }
     files::writeValveLibrary(other.path() / "y.mat", {copyOf("A", 1), copyOf("B", 2)});
@@ -201,9 +200,8 @@ TEST(ValveLibrary, AFileThatIsNoLibraryIsRefused) {
     datafile::writeVariables(other.path() / "y.mat", ordered);
     {
         LibrarySession p(readFileBytes(other.path() / "y.mat"));
-        EXPECT_EQ(p.services.errors, 1);
-        EXPECT_NE(p.services.lastError.find("holds 2 valves"), std::string::npos)
-            << p.services.lastError;
+        const std::string m = p.services.takeError();
+        EXPECT_NE(m.find("holds 2 valves"), std::string::npos) << m;
         EXPECT_TRUE(p.app.state.savedValves.empty());
     }
 }
@@ -489,8 +487,7 @@ TEST(ValveLibrary, ValveNamesAreShortOneLineAndTrimmed) {
                 EXPECT_EQ(p.services.errors, 0) << p.services.lastError;
                 EXPECT_EQ(p.app.state.savedValves, (std::vector<std::string>{"Good", c.name}));
             } else {
-                const std::string& m = p.services.lastError;
-                EXPECT_EQ(p.services.errors, 1);
+                const std::string m = p.services.takeError();
                 EXPECT_NE(m.find("'" + c.shown + "'"), std::string::npos) << m;
                 EXPECT_NE(m.find(c.problem), std::string::npos) << m;
                 EXPECT_NE(m.find("was not loaded"), std::string::npos) << m;

@@ -253,10 +253,9 @@ TEST_F(Program, ARefusedSearchSaysWhyAndChangesNothing) {
         showWholeCurve();
         c.change(*this);
         const Snapshot before = snapshot();
-        const int errors = services.errors;
         entry(kImportEntry).run();
-        EXPECT_EQ(services.errors, errors + 1);
-        EXPECT_NE(services.lastError.find(c.expect), std::string::npos) << services.lastError;
+        const std::string m = services.takeError();
+        EXPECT_NE(m.find(c.expect), std::string::npos) << m;
         EXPECT_EQ(resultsWindow(), 0);
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(app.gfx.figure(1).pointer, "arrow");
@@ -265,7 +264,7 @@ TEST_F(Program, ARefusedSearchSaysWhyAndChangesNothing) {
 }
 
 // Services that note the pointers when the search asks for the screen to be drawn.
-struct WatchingServices : graphics::ScriptedServices {
+struct WatchingServices : testing::CheckedServices {
     graphics::Graphics* g = nullptr;
     std::vector<std::string> seen;
     void drawNow() override {

@@ -19,6 +19,7 @@
 #include "core/kelmodex_processor.h"
 #include "platform/qt/qtview.h"
 #include "plot/curvenumberswindow.h"
+#include "tests/support/checked_services.h"
 #include "tests/support/folders.h"
 #include "tests/support/plotsetups.h"
 #include "tests/support/shots.h"
@@ -34,7 +35,7 @@ TEST(CurveNumbersScreen, FourOverlaysAnImportABaselineAndDampingRatios) {
     char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
 
-    graphics::ScriptedServices scripted;
+    testing::CheckedServices scripted;
     core::App app;
     app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
     qtui::QtView view(app.gfx);

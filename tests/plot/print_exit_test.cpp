@@ -17,18 +17,18 @@ using testing::Session;
 
 // Scripted services that can cancel the print dialog and note where the
 // image dialog opens.
-struct DialogServices : graphics::ScriptedServices {
+struct DialogServices : testing::CheckedServices {
     bool cancelPrint = false;
     std::string imageFolder;
     int imageDialogs = 0;
     bool printPages(const std::vector<int>& figures) override {
-        ScriptedServices::printPages(figures);
+        CheckedServices::printPages(figures);
         return !cancelPrint;
     }
     graphics::ImageChoice chooseImageFile(int figure, const std::string& folder) override {
         ++imageDialogs;
         imageFolder = folder;
-        return ScriptedServices::chooseImageFile(figure, folder);
+        return CheckedServices::chooseImageFile(figure, folder);
     }
 };
 
@@ -268,7 +268,8 @@ TEST_F(PrintExit, TheMenuEntriesRunGuarded) {
                                    [](const auto& e) { return e.label == "Copy curve data"; });
     ASSERT_NE(copy, menu.end());
     copy->run();
-    EXPECT_EQ(services.errors, 1);
+    const std::string m = services.takeError();
+    EXPECT_NE(m.find("Press Plot"), std::string::npos) << m;
     plot();
     copy->run();
     EXPECT_EQ(services.errors, 1);

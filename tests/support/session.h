@@ -1,7 +1,9 @@
 // The program after start-up without windows on screen, driven the way a user
 // drives the main window. Tests start it on the shipped data (the default), on
 // a folder of their own, and with the scripted dialogs below or services of
-// their own.
+// their own. The scripted services fail the test over any error message it did
+// not expect (tests/support/checked_services.h): a test that provokes one says
+// so with services.expectError("part of it") or reads services.takeErrors().
 #pragma once
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "app/headless.h"
 #include "core/kelmodex_processor.h"
 #include "platform/graphics/services.h"
+#include "tests/support/checked_services.h"
 
 namespace kelmodex::testing {
 
@@ -61,7 +64,7 @@ class Session {
     const graphics::Axes& chart() { return app.gfx.axes(app.state.plothandle); }
     const graphics::Axes& ids() { return app.gfx.axes(app.state.IDhandle); }
 
-    graphics::ScriptedServices services;
+    CheckedServices services;
     core::App app;
 };
 

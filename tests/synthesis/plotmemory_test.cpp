@@ -19,6 +19,7 @@
 #include "platform/graphics/services.h"
 #include "synthesis/plotmemory.h"
 #include "synthesis/view.h"
+#include "tests/support/checked_services.h"
 
 namespace kelmodex {
 namespace {
@@ -61,7 +62,7 @@ struct Session {
         core::kelmodex_processor(app, "view");
     }
     std::size_t chartLines() { return app.gfx.axes(app.state.plothandle).lines.size(); }
-    graphics::ScriptedServices services;
+    testing::CheckedServices services;
     core::App app;
 };
 
