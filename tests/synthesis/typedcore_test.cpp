@@ -6,10 +6,13 @@
 #include <random>
 
 #include "core/setup.h"
+#include "model/valveseat.h"
+#include "platform/datafile/matfile.h"
 #include "files/damperfile.h"
 #include "model/resamplememo.h"
 #include "platform/error.h"
 #include "synthesis/computecurve.h"
+#include "tests/support/folders.h"
 #include "tests/support/session.h"
 
 namespace kelmodex {
@@ -122,6 +125,37 @@ TEST(TypedCore, EachActionRefusesOnlyOverTheBoxesItUses) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("vmax"), std::string::npos) << e.what();
     }
+}
+
+TEST(TypedCore, LoadIsOneActionThatSetsTheWindowAndTheSeatDisplays) {
+    // Load puts the file into the main window and shows the seats of its valves as one action:
+    // the windows that follow the chart follow it once, not once per nested step.
+    Session s;
+    testing::ScratchFolder folder("typedcore-load");
+    const model::ItemLists& lists = s.app.state.popups;
+    s.choose("CompressionValve", lists.compressionValves.at(3));
+    s.choose("ReboundValve", lists.reboundValves.at(5));
+    s.choose("LSC", lists.lsc.at(7));
+    s.type("piston", "46");
+    const core::Setup saved = core::readSetup(s.app.gfx);
+    const std::filesystem::path file = folder.path() / "corner.mat";
+    datafile::writeVariables(file, files::damperVariables(saved));
+
+    s.choose("CompressionValve", lists.compressionValves.at(0));
+    s.choose("ReboundValve", lists.reboundValves.at(0));
+    s.type("piston", "40");
+    int follows = 0;
+    const auto follow = s.app.afterAction;
+    s.app.afterAction = [&follows, follow](core::App& a) {
+        ++follows;
+        if (follow) follow(a);
+    };
+    s.services.nextOpen = {false, file.filename().string(), folder.path().string() + "/"};
+    s.act("load");
+    EXPECT_EQ(follows, 1);
+    EXPECT_EQ(files::damperVariables(core::readSetup(s.app.gfx)), files::damperVariables(saved));
+    EXPECT_EQ(s.control("valveseatcompression").string, model::valveSeatPart(4));
+    EXPECT_EQ(s.control("valveseatrebound").string, model::valveSeatPart(6));
 }
 
 }  // namespace
