@@ -1,7 +1,7 @@
 // The "import" action (the Import button).
 #include "files/importcurve.h"
 
-#include "core/controls.h"
+#include "core/windows.h"
 #include "files/curvetext.h"
 #include "files/filedialog.h"
 #include "plot/chart.h"
@@ -15,13 +15,15 @@ void importCurve(core::App& app) {
     core::State& s = app.state;
     // Read and checked whole before anything changes: a refused file keeps the last import.
     core::NumberMatrix curve = readImportFile(*file);
-    plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    const core::Setup& setup = app.setup;
+    const plot::ChartLimits limits =
+        plot::checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax);
 
     s.import = std::move(curve);
     graphics::Graphics& g = app.gfx;
     plot::drawImportCurve(app, s.import);  // window 2, over the chart, blue dashed
     g.grid(true);
-    plot::applyLimits(g, s.xmin, s.xmax, s.ymin, s.ymax);
+    plot::setLimits(g, limits);
     g.setZoom(true);
     g.selectFigure(core::kMainWindow);
 }

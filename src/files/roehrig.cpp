@@ -10,7 +10,7 @@
 
 namespace kelmodex::files {
 
-void drawDynoCurve(core::App& app) {
+void drawDynoCurve(core::App& app, const plot::ChartLimits& limits) {
     const core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
     g.selectFigure(core::kChartWindow);
@@ -22,7 +22,7 @@ void drawDynoCurve(core::App& app) {
     g.hold(true);
     plot::noteChartCurve(app, "Dynamometer curve", graphics::Line{{}, {}, spec.color, spec.style});
     g.grid(true);
-    plot::applyLimits(g, s.xmin, s.xmax, s.ymin, s.ymax);
+    plot::setLimits(g, limits);
     g.setZoom(true);
 }
 
@@ -34,13 +34,15 @@ void roehrig(core::App& app) {
     // mm/s and N (SI) or inches/s and lbs (US).
     const bool si = model::isSI(app.setup.units);
     DynoCurve curve = readRoehrigFile(*file, si);
-    plot::checkedLimits(s.xmin, s.xmax, s.ymin, s.ymax);
+    const core::Setup& setup = app.setup;
+    const plot::ChartLimits limits =
+        plot::checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax);
 
     s.Cvel = std::move(curve.Cvel);
     s.Cforce = std::move(curve.Cforce);
     s.Rvel = std::move(curve.Rvel);
     s.Rforce = std::move(curve.Rforce);
-    drawDynoCurve(app);
+    drawDynoCurve(app, limits);
     app.gfx.selectFigure(core::kMainWindow);
 }
 

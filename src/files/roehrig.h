@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/app.h"
+#include "plot/chart.h"
 
 namespace kelmodex::files {
 
@@ -9,7 +10,7 @@ namespace kelmodex::files {
 void roehrig(core::App& app);
 
 // Draws Cforce against Cvel and Rforce against Rvel into the chart of window
-// 2 as black dashed lines, with the grid, the four limits and zoom.
-void drawDynoCurve(core::App& app);
+// 2 as black dashed lines, with the grid, the action's checked limits and zoom.
+void drawDynoCurve(core::App& app, const plot::ChartLimits& limits);
 
 }  // namespace kelmodex::files
