@@ -10,6 +10,7 @@
 #include "core/dialogmemory.h"
 #include "core/measured.h"
 #include "core/overlays.h"
+#include "core/tracklog.h"
 #include "core/valvingdata.h"
 #include "core/windowrefs.h"
 #include "platform/datafile/value.h"
@@ -47,6 +48,7 @@ struct State : ActionInputs,
                MeasuredCurves,
                WindowRefs,
                DialogMemory,
-               FileOnlyVariables {};
+               FileOnlyVariables,
+               TrackData {};
 
 }  // namespace kelmodex::core
