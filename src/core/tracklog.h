@@ -48,8 +48,8 @@ WindowedVelocity windowedVelocity(const TrackLog& log, std::size_t channel,
                                   bool invert, model::Units units);
 
 // What the program holds of the track: the log read, which of its channels serves each corner
-// (LF, RF, LR, RR), the corner the chart shows and the settings of the track window. The
-// histogram settings are in the chart's units and follow the unit switch.
+// (LF, RF, LR, RR), the corner the chart shows and the settings of the track window. Each unit
+// system keeps its own histogram settings, so the unit switch needs no conversion.
 struct TrackData {
     std::optional<TrackLog> log;
     std::array<std::string, 4> cornerChannels;  // empty: none
@@ -57,7 +57,12 @@ struct TrackData {
     bool showOnChart = false;
     bool invert = false;
     std::optional<double> from, to;  // seconds
-    model::HistogramSettings settings;  // in the chart's units
+    model::HistogramSettings si = model::defaultHistogramSettings(model::Units::SI);
+    model::HistogramSettings us = model::defaultHistogramSettings(model::Units::US);
+    model::HistogramSettings& settings(model::Units u) { return u == model::Units::SI ? si : us; }
+    const model::HistogramSettings& settings(model::Units u) const {
+        return u == model::Units::SI ? si : us;
+    }
     int trackWindow = 0;  // the "Track data" window's figure (0: none open)
 };
 
