@@ -1,0 +1,105 @@
+// The track histogram as Qt draws it under four curves: the filled bars show in the chart's
+// PNG picture above and below the zero line, and the vector picture (SVG, drawn as printing
+// draws) fills them too. Pictures in shotDir(); on a real display (QT_QPA_PLATFORM=xcb under
+// Xvfb) KELMODEX_SHOT_HOLD_MS keeps the windows up that long for a photograph of the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/headless.h"
+#include "core/tracklog.h"
+#include "platform/qt/qtstyle.h"
+#include "platform/qt/qtview.h"
+#include "plot/plotfunctionmk2.h"
+#include "plot/trackhistogram.h"
+#include "tests/support/checked_services.h"
+#include "tests/support/plotsetups.h"
+#include "tests/support/shots.h"
+
+namespace kelmodex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A minute of one damper at 500 Hz: velocities peaked at zero, longer tails in compression.
+core::TrackLog minuteOfDamper() {
+    core::TrackLog log;
+    log.file = "minute.csv";
+    log.names = {"Time", "Damper Pos FL"};
+    log.channels.push_back({"Damper Pos FL", "mm", {}});
+    std::mt19937 rng(7);
+    std::exponential_distribution<double> compression(1 / 0.045), rebound(1 / 0.035);
+    std::bernoulli_distribution up(0.5);
+    for (int i = 0; i < 30000; ++i) {
+        log.time.push_back(i * 0.002);
+        log.channels[0].velocity.push_back(up(rng) ? compression(rng) : -rebound(rng));
+    }
+    return log;
+}
+
+TEST(TrackChartScreen, FilledBarsUnderFourCurvesInPngAndVectorPictures) {
+    int argc = 1;
+    char name[] = "trackchart";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+
+    testing::CheckedServices scripted;
+    core::App app;
+    app::startHeadless(app, scripted, KELMODEX_SOURCE_DATA);
+    qtui::QtView view(app.gfx);
+    testing::plotSetups(
+        app, {{1, 21, 31, 21, 31}, {4, 11, 21, 15, 25}, {9, 31, 41, 26, 36}, {16, 6, 11, 11, 16}});
+    app.state.log = minuteOfDamper();
+    app.state.cornerChannels[0] = "Damper Pos FL";
+    app.state.showOnChart = true;
+    plot::redrawChart(app);
+    view.sync();
+
+    const fs::path dir = testing::shotDir();
+    if (QGuiApplication::platformName() == "xcb") {
+        const char* hold = std::getenv("KELMODEX_SHOT_HOLD_MS");
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < (hold ? std::atoi(hold) : 300)) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    const fs::path png = dir / "chart_histogram.png";
+    const fs::path svg = dir / "chart_histogram.svg";
+    view.services().saveFigureImage(core::kChartWindow, {false, png.string(), "png", 1120, 840});
+    view.services().saveFigureImage(core::kChartWindow, {false, svg.string(), "svg", 0, 0});
+
+    // Bar pixels above and below the zero force line (the chart's middle row).
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    const QRgb bar = qtui::toQColor(plot::kTrackBarColor).rgb();
+    // The force limits are symmetric by default: the zero line lies near the picture's middle.
+    int above = 0, below = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == (bar & 0xffffff)) {
+                (y < image.height() / 2 ? above : below) += 1;
+            }
+        }
+    }
+    EXPECT_GT(above, 5000) << "no compression bars in " << png;
+    EXPECT_GT(below, 5000) << "no rebound bars in " << png;
+
+    std::ifstream in(svg);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string fill = qtui::toQColor(plot::kTrackBarColor).name().toStdString();
+    EXPECT_NE(text.str().find("fill=\"" + fill + "\""), std::string::npos)
+        << "no bar filled with " << fill << " in " << svg;
+}
+
+}  // namespace
+}  // namespace kelmodex
