@@ -16,6 +16,7 @@
 
 #include "app/headless.h"
 #include "core/tracklog.h"
+#include "platform/qt/chartwidget.h"
 #include "platform/qt/qtstyle.h"
 #include "platform/qt/qtview.h"
 #include "plot/plotfunctionmk2.h"
@@ -45,11 +46,17 @@ core::TrackLog minuteOfDamper() {
     return log;
 }
 
+// One application for the tests of this program.
+QApplication& qtApp() {
+    static int argc = 1;
+    static char name[] = "trackchart";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
 TEST(TrackChartScreen, FilledBarsUnderFourCurvesInPngAndVectorPictures) {
-    int argc = 1;
-    char name[] = "trackchart";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    qtApp();
 
     testing::CheckedServices scripted;
     core::App app;
@@ -99,6 +106,43 @@ TEST(TrackChartScreen, FilledBarsUnderFourCurvesInPngAndVectorPictures) {
     const std::string fill = qtui::toQColor(plot::kTrackBarColor).name().toStdString();
     EXPECT_NE(text.str().find("fill=\"" + fill + "\""), std::string::npos)
         << "no bar filled with " << fill << " in " << svg;
+}
+
+// A line's fill is shown as the brush of its plottable, and a change of the fill alone
+// reaches the chart (an unchanged line keeps its plottable as it was).
+TEST(TrackChartScreen, AChangedFillReachesTheChart) {
+    qtApp();
+    qtui::ChartWidget chart(nullptr);
+    graphics::Axes axes;
+    axes.xlim = graphics::Limits{0, 10};
+    axes.ylim = graphics::Limits{-5, 5};
+    graphics::Line stairs;
+    stairs.x = {0, 0, 1, 1, 2, 2};
+    stairs.y = {0, 3, 3, 1, 1, 0};
+    stairs.color = plot::kTrackBarColor;
+    graphics::Line turning;  // runs back in x: no area down to y = 0
+    turning.x = {0, 2, 1};
+    turning.y = {1, 2, 3};
+    turning.fill = graphics::kBlack;
+    const QSize area(400, 300);
+    struct Case {
+        std::optional<graphics::Color> fill;
+        Qt::BrushStyle style;
+    };
+    const Case cases[] = {{graphics::Color{0.8, 0.86, 0.94}, Qt::SolidPattern},
+                          {std::nullopt, Qt::NoBrush},
+                          {graphics::kBlack, Qt::SolidPattern}};
+    for (const Case& c : cases) {
+        stairs.fill = c.fill;
+        axes.lines = {stairs, turning};
+        chart.showAxes(axes, false, area);
+        ASSERT_EQ(chart.plottableCount(), 2);
+        auto* graph = qobject_cast<QCPGraph*>(chart.plottable(0));
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->brush().style(), c.style);
+        if (c.fill) EXPECT_EQ(graph->brush().color(), qtui::toQColor(*c.fill));
+        EXPECT_EQ(chart.plottable(1)->brush().style(), Qt::NoBrush);
+    }
 }
 
 }  // namespace
