@@ -55,7 +55,7 @@ void writeExport(const fs::path& file) {
             p[c] = 30 + 8 * std::sin(w * 0.05 * t + c) + 2.5 * std::sin(w * 2.7 * t + 0.7 * c) +
                    0.6 * std::sin(w * 15.3 * t + 1.3 * c) + 0.08 * next();
         const int n = std::snprintf(line, sizeof line,
-                                    "\"%.3f\",\"%.4f\",\"%.4f\",\"%.4f\",\"%.4f\"\n", t, p[0],
+                                    "\"%.3f\",\"%.3f\",\"%.3f\",\"%.3f\",\"%.3f\"\n", t, p[0],
                                     p[1], p[2], p[3]);
         chunk.append(line, static_cast<std::size_t>(n));
         if (chunk.size() > (1u << 20) - 256) {

@@ -50,7 +50,7 @@ def write_export(path, seconds=20 * 60, rate=1000):
                 cols.append(30 + 8 * np.sin(w * 0.05 * tc + c) + 2.5 * np.sin(w * 2.7 * tc + 0.7 * c)
                             + 0.6 * np.sin(w * 15.3 * tc + 1.3 * c) + 0.08 * (rng.random(tc.size) - 0.5))
             table = np.column_stack(cols)
-            np.savetxt(out, table, fmt=['"%.3f"'] + ['"%.4f"'] * 4, delimiter=",")
+            np.savetxt(out, table, fmt=['"%.3f"'] + ['"%.3f"'] * 4, delimiter=",")
 
 
 def pandas_histogram(path):
