@@ -4,6 +4,7 @@
 // one channel, picks the time window and bins the velocities, as the histogram command does.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/tracklog.h"
 #include "model/trackdata.h"
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRate = 1000;           // Hz
+constexpr int kRate = 1000;  // Hz
 constexpr int kSeconds = 20 * 60;
 
 // Damper positions in mm: a slow ride-height wave, a few body and wheel frequencies and a
@@ -54,9 +54,9 @@ void writeExport(const fs::path& file) {
         for (int c = 0; c < 4; ++c)
             p[c] = 30 + 8 * std::sin(w * 0.05 * t + c) + 2.5 * std::sin(w * 2.7 * t + 0.7 * c) +
                    0.6 * std::sin(w * 15.3 * t + 1.3 * c) + 0.08 * next();
-        const int n = std::snprintf(line, sizeof line,
-                                    "\"%.3f\",\"%.3f\",\"%.3f\",\"%.3f\",\"%.3f\"\n", t, p[0],
-                                    p[1], p[2], p[3]);
+        const int n =
+            std::snprintf(line, sizeof line, "\"%.3f\",\"%.3f\",\"%.3f\",\"%.3f\",\"%.3f\"\n", t,
+                          p[0], p[1], p[2], p[3]);
         chunk.append(line, static_cast<std::size_t>(n));
         if (chunk.size() > (1u << 20) - 256) {
             out << chunk;

@@ -22,16 +22,16 @@ namespace kelmodex::samples {
 namespace {
 
 constexpr double kG = 9.81;
-constexpr double kLogRate = 500;        // Hz
-constexpr int kSubsteps = 10;           // integration steps per logged sample
-constexpr double kDuration = 60;        // s
-constexpr double kWheelbase = 2.8;      // m
-constexpr double kTrackWidth = 1.6;     // m
-constexpr double kCgHeight = 0.30;      // m
-constexpr double kLiftArea = 3.0;       // m², downforce coefficient × area
-constexpr double kAirDensity = 1.2;     // kg/m³
-constexpr double kRoadStep = 0.02;      // m, grid of the road profile
-constexpr double kLead = 5;             // m of road behind the rear wheels at the start
+constexpr double kLogRate = 500;     // Hz
+constexpr int kSubsteps = 10;        // integration steps per logged sample
+constexpr double kDuration = 60;     // s
+constexpr double kWheelbase = 2.8;   // m
+constexpr double kTrackWidth = 1.6;  // m
+constexpr double kCgHeight = 0.30;   // m
+constexpr double kLiftArea = 3.0;    // m², downforce coefficient × area
+constexpr double kAirDensity = 1.2;  // kg/m³
+constexpr double kRoadStep = 0.02;   // m, grid of the road profile
+constexpr double kLead = 5;          // m of road behind the rear wheels at the start
 
 struct Corner {
     double sprungMass, unsprungMass, wheelRate, tyreRate, tyreDamping;
@@ -42,16 +42,18 @@ constexpr Corner kRearCorner = {280, 40, 120e3, 300e3, 250};
 
 // Uniform in [0, 1) from the generator's bits, so the text does not depend on the standard
 // library's distributions.
-double uniform(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
+double uniform(std::mt19937_64& rng) {
+    return static_cast<double>(rng() >> 11) * 0x1.0p-53;
+}
 
 // One corner of the lap: the straight before it (accelerating), the braking down to the corner
 // speed, then the corner itself.
 struct LapCorner {
-    double straight;      // s of acceleration before the braking point
-    double speed;         // m/s through the corner
-    double duration;      // s in the corner
-    int direction;        // +1 right-hand, -1 left-hand
-    double lateralG;      // through the corner
+    double straight;  // s of acceleration before the braking point
+    double speed;     // m/s through the corner
+    double duration;  // s in the corner
+    int direction;    // +1 right-hand, -1 left-hand
+    double lateralG;  // through the corner
     bool apexKerb, exitKerb;
 };
 constexpr std::array<LapCorner, 9> kLap = {{
@@ -65,9 +67,9 @@ constexpr std::array<LapCorner, 9> kLap = {{
     {3.5, 46, 1.8, -1, 2.4, true, false},
     {2.0, 28, 2.2, +1, 2.0, true, true},
 }};
-constexpr double kAccelMax = 9.0;    // m/s² at standstill, falling with speed
-constexpr double kTopSpeed = 85.0;   // m/s
-constexpr double kBraking = 22.0;    // m/s²
+constexpr double kAccelMax = 9.0;   // m/s² at standstill, falling with speed
+constexpr double kTopSpeed = 85.0;  // m/s
+constexpr double kBraking = 22.0;   // m/s²
 
 // The car's motion at every integration step.
 struct Motion {
@@ -114,8 +116,12 @@ Motion lapMotion(double dt, std::size_t steps, std::vector<Kerb>& kerbs) {
                     // exit, by distance along the road.
                     const double length = c.speed * c.duration;
                     const int inner = c.direction > 0 ? 1 : 0;
-                    if (c.apexKerb) kerbs.push_back({kLead + s + 0.4 * length, kLead + s + 0.4 * length + 9, inner, 0.020});
-                    if (c.exitKerb) kerbs.push_back({kLead + s + length - 4, kLead + s + length + 8, 1 - inner, 0.022});
+                    if (c.apexKerb)
+                        kerbs.push_back(
+                            {kLead + s + 0.4 * length, kLead + s + 0.4 * length + 9, inner, 0.020});
+                    if (c.exitKerb)
+                        kerbs.push_back(
+                            {kLead + s + length - 4, kLead + s + length + 8, 1 - inner, 0.022});
                 }
                 break;
             case Phase::Corner:
@@ -168,16 +174,18 @@ std::vector<double> roadProfile(double length, int side, const std::vector<Kerb>
         for (std::size_t i = 0; i < points; ++i)
             road[i] += amplitude * std::cos(k * static_cast<double>(i) + phase);
     }
-    constexpr double kRamp = 1.4;     // m, raised-cosine run-up onto the kerb
-    constexpr double kRidge = 0.75;   // m between the kerb's ridges
+    constexpr double kRamp = 1.4;    // m, raised-cosine run-up onto the kerb
+    constexpr double kRidge = 0.75;  // m between the kerb's ridges
     for (const Kerb& kerb : kerbs) {
         if (kerb.side != side) continue;
         for (std::size_t i = 0; i < points; ++i) {
             const double s = static_cast<double>(i) * kRoadStep;
             if (s < kerb.start || s > kerb.end) continue;
             const double in = std::min(s - kerb.start, kerb.end - s);
-            const double rise = in >= kRamp ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * in / kRamp);
-            const double ridge = 0.004 * std::abs(std::sin(std::numbers::pi * (s - kerb.start) / kRidge));
+            const double rise =
+                in >= kRamp ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * in / kRamp);
+            const double ridge =
+                0.004 * std::abs(std::sin(std::numbers::pi * (s - kerb.start) / kRidge));
             road[i] += rise * (kerb.height + ridge);
         }
     }
@@ -246,8 +254,7 @@ std::string trackSampleLog(const CornerDamper& front, const CornerDamper& rear) 
     }
 
     std::array<double, 4> roadBefore{};
-    for (int c = 0; c < 4; ++c)
-        roadBefore[c] = roadAt(road[c % 2], wheelAt(c, 0));
+    for (int c = 0; c < 4; ++c) roadBefore[c] = roadAt(road[c % 2], wheelAt(c, 0));
     for (std::size_t i = 0; i < steps; ++i) {
         for (int c = 0; c < 4; ++c) {
             const Corner& k = c < 2 ? kFrontCorner : kRearCorner;
@@ -260,8 +267,8 @@ std::string trackSampleLog(const CornerDamper& front, const CornerDamper& rear) 
             const double staticTyre = (k.sprungMass + k.unsprungMass) * kG;
             const double spring = k.wheelRate * (st.zu - st.zs);
             const double damper = damperForce(d, st.vu - st.vs);
-            const double tyre = std::max(-staticTyre, k.tyreRate * (r - st.zu) +
-                                                          k.tyreDamping * (roadSpeed - st.vu));
+            const double tyre = std::max(
+                -staticTyre, k.tyreRate * (r - st.zu) + k.tyreDamping * (roadSpeed - st.vu));
             const double as = (spring + damper - cornerLoad(c, i)) / k.sprungMass;
             const double au = (-spring - damper + tyre) / k.unsprungMass;
             st.vs += as * dt;
@@ -289,10 +296,10 @@ std::string trackSampleLog(const CornerDamper& front, const CornerDamper& rear) 
     char line[160];
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t i = (row + 1) * kSubsteps - 1;
-        const int n = std::snprintf(line, sizeof line, "%.3f,%.4f,%.4f,%.4f,%.4f,%.1f,%.1f\n",
-                                    static_cast<double>(row) / kLogRate, position[0][row],
-                                    position[1][row], position[2][row], position[3][row],
-                                    motion.speed[i] * 3.6, brake[i]);
+        const int n =
+            std::snprintf(line, sizeof line, "%.3f,%.4f,%.4f,%.4f,%.4f,%.1f,%.1f\n",
+                          static_cast<double>(row) / kLogRate, position[0][row], position[1][row],
+                          position[2][row], position[3][row], motion.speed[i] * 3.6, brake[i]);
         out.append(line, static_cast<std::size_t>(n));
     }
     return out;
