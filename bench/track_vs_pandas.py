@@ -9,7 +9,7 @@ The export: 20 minutes of four damper channels at 1 kHz (about 50 MB), every cel
 metadata lines above the header row and a units row below it.
 
 Run with Debian's python (pandas: apt-get install python3-pandas):
-    /usr/bin/python3 bench/track_vs_pandas.py --cli build/tools/kelmodex-cli
+    /usr/bin/python3 bench/track_vs_pandas.py --cli build-release/tools/kelmodex-cli
 """
 import argparse
 import os
@@ -125,7 +125,7 @@ def compare(cli_text, ref):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--cli", default="build/tools/kelmodex-cli", help="the kelmodex-cli to time")
+    parser.add_argument("--cli", default="build-release/tools/kelmodex-cli", help="the kelmodex-cli to time")
     parser.add_argument("--repeats", type=int, default=7)
     parser.add_argument("--log", help="an existing export to use instead of writing one")
     args = parser.parse_args()
