@@ -1,5 +1,5 @@
 // Timing of the damper velocity histogram of one channel of a long data logger export: a
-// 20-minute, four-channel, 1 kHz export (about 50 MB, every cell quoted, metadata lines above
+// 20-minute, four-channel, 1 kHz export (about 55 MB, every cell quoted, metadata lines above
 // the header), written once into a temporary folder. One iteration reads the Time column and
 // one channel, picks the time window and bins the velocities, as the histogram command does.
 #include <benchmark/benchmark.h>
