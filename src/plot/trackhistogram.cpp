@@ -83,9 +83,13 @@ const std::optional<model::TrackHistogram>& cornerHistogram(core::TrackData& t,
         if (cached->sameSource(key)) return cached->histogram;
     }
     try {
-        const core::WindowedVelocity w =
-            core::windowedVelocity(*t.log, channel, t.from, t.to, t.invert, units);
-        key.histogram = model::trackHistogram(w.velocity, w.time, key.settings);
+        // The window's samples as they lie in the log: no copy of a long log.
+        const core::SampleRange r = core::windowRange(*t.log, t.from, t.to);
+        if (c.velocity.size() == t.log->time.size() && r.last <= c.velocity.size()) {
+            key.histogram = model::trackHistogram(
+                c.velocity.data() + r.first, t.log->time.data() + r.first, r.last - r.first,
+                core::velocityScale(t.invert, units), key.settings);
+        }
     } catch (const model::TrackDataError&) {
         // Settings the track window refuses (and says so there): the chart shows no track.
     } catch (const Error&) {
