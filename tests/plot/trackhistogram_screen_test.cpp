@@ -1,4 +1,4 @@
-// The track histogram as Qt draws it under four curves: the filled bars show in the chart's
+// The track histogram of the sample log as Qt draws it under four curves: the filled bars show in the chart's
 // PNG picture above and below the zero line, and the vector picture (SVG, drawn as printing
 // draws) fills them too. Pictures in shotDir(); on a real display (QT_QPA_PLATFORM=xcb under
 // Xvfb) KELMODEX_SHOT_HOLD_MS keeps the windows up that long for a photograph of the screen.
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "app/headless.h"
@@ -29,22 +28,6 @@ namespace kelmodex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A minute of one damper at 500 Hz: velocities peaked at zero, longer tails in compression.
-core::TrackLog minuteOfDamper() {
-    core::TrackLog log;
-    log.file = "minute.csv";
-    log.names = {"Time", "Damper Pos FL"};
-    log.channels.push_back({"Damper Pos FL", "mm", {}});
-    std::mt19937 rng(7);
-    std::exponential_distribution<double> compression(1 / 0.045), rebound(1 / 0.035);
-    std::bernoulli_distribution up(0.5);
-    for (int i = 0; i < 30000; ++i) {
-        log.time.push_back(i * 0.002);
-        log.channels[0].velocity.push_back(up(rng) ? compression(rng) : -rebound(rng));
-    }
-    return log;
-}
 
 // One application for the tests of this program.
 QApplication& qtApp() {
@@ -64,8 +47,10 @@ TEST(TrackChartScreen, FilledBarsUnderFourCurvesInPngAndVectorPictures) {
     qtui::QtView view(app.gfx);
     testing::plotSetups(
         app, {{1, 21, 31, 21, 31}, {4, 11, 21, 15, 25}, {9, 31, 41, 26, 36}, {16, 6, 11, 11, 16}});
-    app.state.log = minuteOfDamper();
-    app.state.cornerChannels[0] = "Damper Pos FL";
+    // The shipped sample: a simulated lap of the four dampers.
+    app.state.log = core::readTrackLog(fs::path(KELMODEX_SOURCE_DATA) / "data" / "track_sample.csv",
+                                       {"Damper Pos FL", "Damper Pos FR"});
+    app.state.cornerChannels = {"Damper Pos FL", "Damper Pos FR", "", ""};
     app.state.showOnChart = true;
     plot::redrawChart(app);
     view.sync();
