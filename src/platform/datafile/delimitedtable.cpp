@@ -173,6 +173,45 @@ bool plainDecimal(const char* p, const char* end, bool decimalComma, double& out
     return true;
 }
 
+// A number cell read where it stands, in one pass: blanks, an optional quote, a plain decimal
+// that fits a double exactly (as plainDecimal), the closing quote, blanks, then the separator or
+// the line's end. Returns where the next cell starts (end for the last), or nullptr when the
+// cell is anything else, for the general path to read.
+inline const char* fastCell(const char* p, const char* end, char sep, bool tabs, bool comma,
+                            double& out) {
+    const auto blank = [tabs](char c) { return c == ' ' || c == '\r' || (!tabs && c == '\t'); };
+    while (p < end && blank(*p)) ++p;
+    const bool quoted = p < end && *p == '"';
+    p += quoted;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+            fraction += point;
+        } else if (!point && (*p == '.' || (comma && *p == ','))) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 18 || m >= (std::uint64_t{1} << 53) || fraction > 22) return nullptr;
+    if (quoted) {
+        if (p == end || *p != '"') return nullptr;
+        ++p;
+    }
+    while (p < end && blank(*p)) ++p;
+    if (p < end && *p != sep) return nullptr;
+    const double v = static_cast<double>(m) / kPowersOfTen[fraction];
+    out = negative ? -v : v;
+    return p < end ? p + 1 : end;
+}
+
 }  // namespace
 
 std::optional<double> readNumberCell(std::string_view cell, bool decimalComma) {
@@ -393,6 +432,16 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
         std::size_t i = 0;
         bool more = true;
         for (; i <= last && more; ++i) {
+            const int s = slot[i];
+            if (s >= 0) {
+                double v = 0;
+                if (const char* next = fastCell(p, end, sep, tabs, comma, v)) {
+                    row[static_cast<std::size_t>(s)] = v;
+                    more = next < end || (next == end && p < end && end[-1] == sep);
+                    p = next;
+                    continue;
+                }
+            }
             while (p < end && (*p == ' ' || *p == '\r' || (!tabs && *p == '\t'))) ++p;
             const char* b = p;
             const char* e;
@@ -408,7 +457,6 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
                 while (e > b && (e[-1] == ' ' || e[-1] == '\r' || (!tabs && e[-1] == '\t'))) --e;
             }
             if (p < end) ++p; else more = false;
-            const int s = slot[i];
             if (s < 0) continue;
             double v = 0;
             if (!plainDecimal(b, e, comma, v)) {
