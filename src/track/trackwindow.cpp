@@ -124,7 +124,7 @@ std::string format(const char* f, double v) {
     std::snprintf(buf, sizeof buf, f, v);
     return buf;
 }
-std::string full(double v) { return format("%.10g", v); }
+std::string full(double v) { return format("%.15g", v); }
 
 std::size_t shownLength(const std::string& s) {
     return static_cast<std::size_t>(
@@ -222,7 +222,15 @@ std::vector<CurveRow> weightCurves(const core::State& s, model::Units units,
         if (reb) rebound = {reb->velocity, reb->force};
         CurveRow row;
         row.curve = b.curve;
-        row.id = rec.curveID1 + (rec.curveID2.empty() ? "" : " / " + rec.curveID2);
+        // "D21 - LSC20 - HSC30 / D21 - LSR20 - HSR30": the valvings without their labels.
+        const auto valving = [](const std::string& id) {
+            const std::size_t colon = id.find(": ");
+            std::string v = colon == std::string::npos ? id : id.substr(colon + 2);
+            while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            return v;
+        };
+        row.id = valving(b.id) + (reb ? " / " + valving(reb->id) : "");
         row.weighted = model::weightCurve(v, knee, mr, comp, rebound, units);
         out.push_back(std::move(row));
     }
@@ -496,7 +504,7 @@ void loadBoxes(core::App& app, model::Units u) {
     control(app, "range").string = text::numberToText(s.range);
     const std::string unit = " (" + velocityUnit(u) + "):";
     control(app, "binLabel").string = "Bin" + unit;
-    control(app, "binLabel").value = model::isSI(u) ? 1 : 0;
+    control(app, "binLabel").value = model::isSI(u) ? 1 : 2;
     control(app, "kneeLabel").string = "Knee" + unit;
     control(app, "rangeLabel").string = "Range" + unit;
 }
@@ -541,8 +549,8 @@ void showCornerChoices(core::App& app) {
 
 void refresh(core::App& app) {
     const model::Units units = core::unitsOf(app.gfx);
-    Control& unitMark = control(app, "binLabel");
-    if ((unitMark.value != 0) != model::isSI(units)) loadBoxes(app, units);
+    // The boxes show the settings of the unit system their labels' mark names (1 SI, 2 US).
+    if (control(app, "binLabel").value != (model::isSI(units) ? 1 : 2)) loadBoxes(app, units);
     const core::State& s = app.state;
     control(app, "logfile").string =
         s.log ? s.log->file.string() + "  (" + std::to_string(s.log->time.size()) + " samples)"
@@ -925,8 +933,7 @@ int openTrackWindow(core::App& app) {
         add(b);
         x += 200;
     }
-    // The unit mark starts on neither system, so the first refresh fills the boxes.
-    control(app, "binLabel").value = -1;
+    // The unit mark starts on neither system (0), so the first refresh fills the boxes.
 
     Control status = label("", {12, kHeight - 130, kWidth - 24, 24}, "status");
     status.foreground = kProblem;
