@@ -34,6 +34,7 @@ std::vector<Command> balanceCommands();    // balance
 std::vector<Command> matchCommands();      // match
 std::vector<Command> stackCommands();      // stack, stack-record
 std::vector<Command> readoutCommands();    // readout
+std::vector<Command> trackCommands();      // histogram
 
 // "--name value" pairs; every option in required must be given, those in
 // optional may be; anything else is a UsageError.

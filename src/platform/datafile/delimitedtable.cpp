@@ -1,0 +1,352 @@
+// The delimited table reader: a line at a time through a fixed buffer, cells split in place.
+#include "platform/datafile/delimitedtable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "platform/error.h"
+
+namespace kelmodex::datafile {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trimmed(std::string_view s, bool keepTabs = false) {
+    auto blank = [keepTabs](char c) { return c == ' ' || c == '\r' || (!keepTabs && c == '\t'); };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The next cell of line from pos: its text (quotes removed, "" read as one quote only in the
+// copy returned through `unescaped` when asked), pos moved past the separator. Returns false at
+// the end of the line.
+struct CellCursor {
+    std::string_view line;
+    char sep;
+    std::size_t pos = 0;
+    bool done = false;
+
+    // The raw cell with a quoted cell's quotes taken off; blanks outside quotes trimmed.
+    bool next(std::string_view& cell) {
+        if (done) return false;
+        std::size_t p = pos;
+        // leading blanks (not the separator itself)
+        while (p < line.size() && line[p] != sep && (line[p] == ' ' || line[p] == '\r' ||
+                                                    (sep != '\t' && line[p] == '\t')))
+            ++p;
+        if (p < line.size() && line[p] == '"') {
+            const std::size_t start = p + 1;
+            std::size_t q = start;
+            for (;;) {
+                const std::size_t close = line.find('"', q);
+                if (close == std::string_view::npos) {  // unclosed: the rest of the line
+                    cell = line.substr(start);
+                    done = true;
+                    pos = line.size();
+                    return true;
+                }
+                if (close + 1 < line.size() && line[close + 1] == '"') {
+                    q = close + 2;
+                    continue;
+                }
+                cell = line.substr(start, close - start);
+                const std::size_t after = line.find(sep, close + 1);
+                if (after == std::string_view::npos) {
+                    done = true;
+                    pos = line.size();
+                } else {
+                    pos = after + 1;
+                }
+                return true;
+            }
+        }
+        const std::size_t after = line.find(sep, p);
+        if (after == std::string_view::npos) {
+            cell = trimmed(line.substr(p), sep == '\t');
+            done = true;
+            pos = line.size();
+        } else {
+            cell = trimmed(line.substr(p, after - p), sep == '\t');
+            pos = after + 1;
+        }
+        return true;
+    }
+};
+
+std::string unescape(std::string_view cell) {
+    std::string out;
+    out.reserve(cell.size());
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        out += cell[i];
+        if (cell[i] == '"' && i + 1 < cell.size() && cell[i + 1] == '"') ++i;
+    }
+    return std::string(trimmed(out));
+}
+
+std::vector<std::string> splitCells(std::string_view line, char sep) {
+    std::vector<std::string> cells;
+    CellCursor c{line, sep};
+    std::string_view cell;
+    while (c.next(cell)) cells.push_back(unescape(cell));
+    return cells;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool blankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return isBlank(c); });
+}
+
+// A cell as shown in a message: at most 40 characters, control characters as \xNN.
+std::string shown(std::string_view cell) {
+    std::string out;
+    for (char c : cell.substr(0, 40)) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    if (cell.size() > 40) out += "...";
+    return out;
+}
+
+std::string numberText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+}  // namespace
+
+std::optional<double> readNumberCell(std::string_view cell, bool decimalComma) {
+    cell = trimmed(cell);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
+        cell = trimmed(cell.substr(1, cell.size() - 2));
+    }
+    if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
+    if (cell.empty()) return std::nullopt;
+    char buf[64];
+    if (decimalComma && cell.find(',') != std::string_view::npos) {
+        if (cell.size() >= sizeof buf) return std::nullopt;
+        std::memcpy(buf, cell.data(), cell.size());
+        std::replace(buf, buf + cell.size(), ',', '.');
+        cell = std::string_view(buf, cell.size());
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
+    if (ec != std::errc() || end != cell.data() + cell.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+DelimitedTable::DelimitedTable(const std::filesystem::path& file, std::string_view headerKey,
+                               std::string what)
+    : file_(file), what_(std::move(what)), buffer_(kChunk) {
+    const std::string name = "The " + what_ + " '" + file.string() + "'";
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) throw Error(name + " was not found.");
+    if (!std::filesystem::is_regular_file(status)) {
+        throw Error(name + " is not a regular file; choose the exported text file.");
+    }
+    in_ = std::fopen(file.c_str(), "rb");
+    if (!in_) throw Error(name + " cannot be opened: " + std::strerror(errno) + ".");
+
+    std::string_view line;
+    bool first = true;
+    while (nextLine(line)) {
+        if (first) {
+            first = false;
+            if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
+                line.remove_prefix(3);  // a UTF-8 byte order mark
+            }
+        }
+        if (blankLine(line)) continue;
+        // The separator that splits the line into the most cells with one naming the key.
+        std::size_t best = 0;
+        for (char sep : {',', ';', '\t'}) {
+            std::vector<std::string> cells = splitCells(line, sep);
+            const bool named = std::any_of(cells.begin(), cells.end(), [&](const std::string& c) {
+                return sameIgnoringCase(c, headerKey);
+            });
+            if (named && cells.size() > best) {
+                best = cells.size();
+                separator_ = sep;
+                names_ = std::move(cells);
+            }
+        }
+        if (best == 0) {
+            metadata_.push_back(unescape(line));
+            continue;
+        }
+        headerLine_ = lineNumber_;
+        break;
+    }
+    if (headerLine_ == 0) {
+        throw Error(name + " has no row of column names with a '" + std::string(headerKey) +
+                    "' column: export the log with its channel names and a " +
+                    std::string(headerKey) + " column.");
+    }
+    // A units row: the next non-blank row when its key cell is not a number.
+    const std::size_t key = *find(headerKey);
+    while (nextLine(line)) {
+        if (blankLine(line)) continue;
+        std::vector<std::string> cells = splitCells(line, separator_);
+        if (key < cells.size() && !readNumberCell(cells[key], separator_ == ';')) {
+            units_ = std::move(cells);
+            units_.resize(names_.size());
+        } else {
+            pending_ = std::string(line);
+            pendingLine_ = lineNumber_;
+        }
+        break;
+    }
+}
+
+DelimitedTable::~DelimitedTable() {
+    if (in_) std::fclose(in_);
+}
+
+bool DelimitedTable::nextLine(std::string_view& line) {
+    for (;;) {
+        const char* data = buffer_.data();
+        const void* nl = begin_ < end_ ? std::memchr(data + begin_, '\n', end_ - begin_) : nullptr;
+        if (nl) {
+            const std::size_t at = static_cast<const char*>(nl) - data;
+            line = std::string_view(data + begin_, at - begin_);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            begin_ = at + 1;
+            ++lineNumber_;
+            return true;
+        }
+        if (eof_) {
+            if (begin_ >= end_) return false;
+            line = std::string_view(data + begin_, end_ - begin_);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            begin_ = end_;
+            ++lineNumber_;
+            return true;
+        }
+        // Keep the partial line and read on; a line longer than the buffer grows it.
+        const std::size_t keep = end_ - begin_;
+        if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
+        begin_ = 0;
+        end_ = keep;
+        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+        if (got == 0) {
+            if (std::ferror(in_)) {
+                throw Error("The " + what_ + " '" + file_.string() +
+                            "' could not be read to its end: " + std::strerror(errno) + ".");
+            }
+            eof_ = true;
+        }
+        const bool atStart = lineNumber_ == 0 && end_ == 0;
+        const char* fresh = buffer_.data() + end_;
+        const bool utf16 = atStart && got >= 2 &&
+                           ((fresh[0] == '\xFF' && fresh[1] == '\xFE') ||
+                            (fresh[0] == '\xFE' && fresh[1] == '\xFF'));
+        if (utf16 || (got > 0 && std::memchr(fresh, '\0', got))) {
+            throw Error("The " + what_ + " '" + file_.string() +
+                        "' is a binary or UTF-16 file, not a text export: export it as CSV text "
+                        "(UTF-8 or ASCII).");
+        }
+        end_ += got;
+    }
+}
+
+std::optional<std::size_t> DelimitedTable::find(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name) return i;
+    }
+    std::optional<std::size_t> found;
+    const std::string_view want = trimmed(name);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (sameIgnoringCase(names_[i], want)) {
+            if (found) return std::nullopt;
+            found = i;
+        }
+    }
+    return found;
+}
+
+std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::size_t>& keep,
+                                                      std::optional<std::size_t> rising) {
+    std::vector<std::vector<double>> out(keep.size());
+    if (keep.empty()) return out;
+    const std::size_t last = *std::max_element(keep.begin(), keep.end());
+    std::vector<int> slot(last + 1, -1);
+    for (std::size_t k = 0; k < keep.size(); ++k) slot[keep[k]] = static_cast<int>(k);
+    const bool comma = separator_ == ';';
+    const auto where = [this](std::size_t line, std::size_t column) {
+        return "The " + what_ + " '" + file_.string() + "', row " + std::to_string(line) +
+               ", column '" + (column < names_.size() ? names_[column] : std::string("?")) + "'";
+    };
+    double previous = 0;
+    bool havePrevious = false;
+    std::vector<double> row(keep.size());
+
+    const auto take = [&](std::string_view line, std::size_t number) {
+        if (blankLine(line)) return;
+        CellCursor c{line, separator_};
+        std::string_view cell;
+        std::size_t i = 0;
+        for (; i <= last && c.next(cell); ++i) {
+            const int s = slot[i];
+            if (s < 0) continue;
+            const std::optional<double> v = readNumberCell(cell, comma);
+            if (!v) {
+                throw Error(where(number, i) + " holds '" + shown(cell) +
+                            "', not a finite number: every cell of a kept column must be a "
+                            "number.");
+            }
+            row[static_cast<std::size_t>(s)] = *v;
+        }
+        if (i <= last) {
+            throw Error("The " + what_ + " '" + file_.string() + "', row " +
+                        std::to_string(number) + " is short: it has " + std::to_string(i) +
+                        " cells, but column '" + names_[last] + "' is cell " +
+                        std::to_string(last + 1) + ".");
+        }
+        if (rising) {
+            const double t = row[*rising];
+            if (havePrevious && !(t > previous)) {
+                throw Error(where(number, keep[*rising]) + ": " + numberText(t) +
+                            " does not rise after " + numberText(previous) +
+                            " on the row before; times must rise strictly.");
+            }
+            previous = t;
+            havePrevious = true;
+        }
+        for (std::size_t k = 0; k < keep.size(); ++k) out[k].push_back(row[k]);
+    };
+
+    if (pending_) {
+        const std::string line = std::move(*pending_);
+        pending_.reset();
+        take(line, pendingLine_);
+    }
+    std::string_view line;
+    while (nextLine(line)) take(line, lineNumber_);
+    return out;
+}
+
+}  // namespace kelmodex::datafile
