@@ -499,7 +499,7 @@ TEST_F(TrackWindow, RefusedBoxesKeepTheSettingsAndAcceptedOnesAreRemembered) {
         {"knee", "-1", "knee"},
         {"bin", "wide", "not a number"},
         {"range", "0.255", "range"},
-        {"bin", "0.00001", "10,000"},
+        {"bin", "0.00001", "10000"},
     };
     for (const Case& c : refused) {
         typeIn(c.box, c.typed);
