@@ -72,10 +72,11 @@ DESIGNER_CONTROLS = {"thickness1": (36, 446, 90, 20), "Plot this stack": (12, 12
 TRACK = "Track data"
 TRACK_SIZE = (1180, 640)
 # Controls of the Track data window, as CONTROLS.
-TRACK_CONTROLS = {"Open log": (12, 606, 100, 24), "Show on chart": (820, 576, 116, 20)}
+TRACK_CONTROLS = {"Open log": (12, 606, 100, 24), "Show on chart": (820, 578, 16, 16)}
 # The sample data logger export the program ships; a copy of the scenario's own
 # fixture stands in where the data folder has none.
 TRACK_LOG = "track_sample.csv"
+TRACK_DIALOG = "Open a data logger export (CSV)"
 
 
 class Session:
@@ -470,11 +471,11 @@ class Session:
         opened = self.x.shot(os.path.join(self.tmp, "track_empty.png"), track)
         self.x.run("xdotool", "windowraise", str(track))
         self.x.click(*self.at("Open log", track, TRACK_CONTROLS))
-        dialog = self.window("Open a data logger export")
+        dialog = self.window(TRACK_DIALOG)
         self.x.run("xdotool", "windowfocus", "--sync", str(dialog), check=False)
         self.x.type(log)
         self.x.keys("Return")
-        self.wait_window_gone("Open a data logger export", f"{log} chosen with Enter")
+        self.wait_window_gone(TRACK_DIALOG, f"{log} chosen with Enter")
 
         def histograms():
             now = self.x.shot(os.path.join(self.tmp, f"track_{time.monotonic_ns()}.png"), track)
