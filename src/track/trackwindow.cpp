@@ -41,10 +41,10 @@ constexpr graphics::Color kKnee{0.55, 0.1, 0.1};
 // The client area: with its frame and title bar it fits a 1366 x 768 screen.
 constexpr double kWidth = 1180, kHeight = 640;
 constexpr double kRowHeight = 15;
-constexpr double kCornerLeft = 12, kCornerWidth = 440;
+constexpr double kCornerLeft = 12, kCornerWidth = 450;
 constexpr double kCurveLeft = 466, kCurveWidth = kWidth - kCurveLeft - 12;
-constexpr std::size_t kLabelChars = 24, kCornerChars = 9;
-constexpr std::size_t kCurveChars = 6, kIdChars = 24, kForceChars = 14;
+constexpr std::size_t kLabelChars = 30, kCornerChars = 9;
+constexpr std::size_t kCurveChars = 6, kIdChars = 34, kForceChars = 12;
 constexpr const char* kNone = "(none)";
 const graphics::Font kRowFont{"courier", 8};
 
@@ -899,10 +899,11 @@ int openTrackWindow(core::App& app) {
         };
         add(p);
     }
-    Control show = tick("showonchart", "Show on chart", {820, y, 116, 20},
+    Control show = tick("showonchart", "", {820, y + 2, 16, 16},
                         "Draw the chosen corner's histogram behind the curves on the chart");
     show.onClick = guarded(app, toggled);
     add(show);
+    add(label("Show on chart:", {840, y, 96, 20}));
     Control chartCorner = popup("chartcorner", {"LF", "RF", "LR", "RR"}, {940, y, 70, 22},
                                 "The corner whose histogram the chart shows");
     chartCorner.onClick = guarded(app, toggled);
@@ -917,10 +918,11 @@ int openTrackWindow(core::App& app) {
     Control to = box("to", {196, y, 64, 22}, "End of the time window; empty: the end of the log");
     to.onClick = guarded(app, typedWindow);
     add(to);
-    Control invert = tick("invert", "Invert", {276, y, 70, 20},
+    Control invert = tick("invert", "", {276, y + 2, 16, 16},
                           "For loggers whose position rises in rebound");
     invert.onClick = guarded(app, toggled);
     add(invert);
+    add(label("Invert", {296, y, 50, 20}));
     const std::array<std::pair<const char*, const char*>, 3> boxes{
         std::pair{"bin", "The width of a histogram bin"},
         std::pair{"knee", "The velocity that splits low from high speed"},
@@ -981,7 +983,7 @@ int openTrackWindow(core::App& app) {
                              "Every other curve also shows its change in % against this one");
     baseline.onClick = guarded(app, refresh);
     add(baseline);
-    add(label("Mean |F| per zone and mean power, forces as the chart draws them",
+    add(label("Mean |F| per zone as the chart draws it; mean power",
               {kCurveLeft + 372, y, kCurveWidth - 372, 20}));
     Control h1 = label("", {kCurveLeft, y - 24, kCurveWidth, 16}, "curveheader");
     h1.font = kRowFont;
