@@ -6,9 +6,11 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -150,9 +152,45 @@ std::string forceUnit(model::Units u) { return model::isSI(u) ? "N" : "lbs"; }
 struct CornerResult {
     std::string channel;  // empty: no channel chosen
     std::optional<model::TrackHistogram> histogram;
-    std::vector<double> velocity;  // the window's samples, in the units' velocity unit
-    std::string why;               // why there is no histogram
+    // The window's samples, in the units' velocity unit (shared with the cache below).
+    std::shared_ptr<const std::vector<double>> velocity;
+    std::string why;  // why there is no histogram
 };
+
+// A long log takes a while to window, count and weight; the window refreshes after every
+// action, so each corner's result and each curve's weighting are kept until what they were
+// computed from changes. A log read anew gets a new generation, so a file read again under
+// the same name is never mistaken for the old one.
+std::uint64_t logGeneration = 0;
+
+struct CornerKey {
+    std::uint64_t generation = 0;
+    const void* times = nullptr;  // the log's time samples
+    std::size_t samples = 0;
+    std::string channel;
+    std::optional<double> from, to;
+    bool invert = false;
+    model::Units units = model::Units::SI;
+    double bin = 0, knee = 0, range = 0;
+    bool operator==(const CornerKey&) const = default;
+};
+
+struct WeightKey {
+    CornerKey corner;
+    double motionRatio = 0;
+    std::vector<double> cv, cf, rv, rf;
+    bool operator==(const WeightKey&) const = default;
+};
+
+struct Cache {
+    std::array<std::optional<std::pair<CornerKey, CornerResult>>, 4> corners;
+    std::vector<std::pair<WeightKey, model::WeightedCurve>> weighted;
+};
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+constexpr std::size_t kWeightedKept = 64;
 
 struct CurveRow {
     std::string curve, id;
@@ -163,6 +201,7 @@ struct Results {
     model::Units units = model::Units::SI;
     model::HistogramSettings settings;
     std::array<CornerResult, 4> corners;
+    std::array<CornerKey, 4> keys;
     std::optional<double> balanceCompression, balanceRebound;
     int weightCorner = 0;
     std::vector<CurveRow> curves;
@@ -200,7 +239,8 @@ std::optional<double> balance(const std::array<CornerResult, 4>& c, bool compres
 
 // The overlays the chart draws, each with its own motion ratio, weighted with velocities v.
 std::vector<CurveRow> weightCurves(const core::State& s, model::Units units,
-                                   const std::vector<double>& v, double knee) {
+                                   const CornerKey& corner, const std::vector<double>& v,
+                                   double knee) {
     std::vector<CurveRow> out;
     const std::vector<plot::ChartBranch> branches =
         plot::chartBranches(s, s, model::isSI(units));
@@ -231,7 +271,17 @@ std::vector<CurveRow> weightCurves(const core::State& s, model::Units units,
             return v;
         };
         row.id = valving(b.id) + (reb ? " / " + valving(reb->id) : "");
-        row.weighted = model::weightCurve(v, knee, mr, comp, rebound, units);
+        WeightKey key{corner, mr, comp.velocity, comp.force, rebound.velocity, rebound.force};
+        auto& kept = cache().weighted;
+        const auto hit = std::find_if(kept.begin(), kept.end(),
+                                      [&key](const auto& e) { return e.first == key; });
+        if (hit != kept.end()) {
+            row.weighted = hit->second;
+        } else {
+            row.weighted = model::weightCurve(v, knee, mr, comp, rebound, units);
+            if (kept.size() >= kWeightedKept) kept.erase(kept.begin());
+            kept.emplace_back(std::move(key), row.weighted);
+        }
         out.push_back(std::move(row));
     }
     return out;
@@ -258,14 +308,24 @@ Results compute(core::App& app) {
             out.why = "not read";
             continue;
         }
+        const CornerKey key{logGeneration, s.log->time.data(), s.log->time.size(), out.channel, s.from, s.to,
+                            s.invert, r.units, r.settings.bin, r.settings.knee,
+                            r.settings.range};
+        r.keys[c] = key;
+        auto& kept = cache().corners[c];
+        if (kept && kept->first == key) {
+            out = kept->second;
+            continue;
+        }
         try {
-            const core::WindowedVelocity w =
+            core::WindowedVelocity w =
                 core::windowedVelocity(*s.log, *k, s.from, s.to, s.invert, r.units);
             out.histogram = model::trackHistogram(w.velocity, w.time, r.settings);
-            out.velocity = w.velocity;
+            out.velocity = std::make_shared<const std::vector<double>>(std::move(w.velocity));
         } catch (const std::exception& e) {
             out.why = messageOf(e);
         }
+        kept = std::pair{key, out};
     }
     r.balanceCompression = balance(r.corners, true);
     r.balanceRebound = balance(r.corners, false);
@@ -280,7 +340,8 @@ Results compute(core::App& app) {
         return r;
     }
     try {
-        r.curves = weightCurves(s, r.units, w.velocity, r.settings.knee);
+        r.curves = weightCurves(s, r.units, r.keys[static_cast<std::size_t>(r.weightCorner)],
+                                *w.velocity, r.settings.knee);
     } catch (const std::exception& e) {
         r.weightWhy = messageOf(e);
         r.curves.clear();
@@ -683,6 +744,7 @@ void chooseCorner(core::App& app, std::size_t corner) {
         try {
             core::TrackLog again = core::readTrackLog(s.log->file, wanted);
             s.log = std::move(again);
+            ++logGeneration;
         } catch (...) {
             showCornerChoices(app);  // the pop-up shows the channel kept
             throw;
@@ -832,6 +894,7 @@ void openLog(core::App& app) {
     }
     core::TrackLog log = core::readTrackLog(file, wanted);
     s.log = std::move(log);
+    ++logGeneration;
     s.cornerChannels = channels;
     if (isOpen(app)) {
         clearStatus(app);

@@ -457,6 +457,22 @@ TEST_F(TrackWindow, ShowOnChartRedrawsTheChartWithTheChosenCorner) {
     EXPECT_FALSE(marked()) << "the histogram leaves the chart";
 }
 
+TEST_F(TrackWindow, TheSameFileOpenedAgainShowsWhatItHoldsNow) {
+    clickRadio("SIUnits", "si");
+    plot();
+    open();
+    openLog(handMadeLog());
+    const std::string first = track::trackDataText(app);
+    EXPECT_NEAR(numbers("Mean compression (m/s)")[0], 0.105, 1e-9);
+    // The logger's export is written again under the same name, LF now twice as fast.
+    writeLog(handMadeLog(), kChannels, [](std::size_t c, double t) {
+        return c == 1 ? 210 * t : handMade(c, t);
+    });
+    openLog(handMadeLog());
+    EXPECT_NEAR(numbers("Mean compression (m/s)")[0], 0.21, 1e-9);
+    EXPECT_NE(track::trackDataText(app), first) << "the weighted curves follow LF too";
+}
+
 // ---- refusals ----
 
 TEST_F(TrackWindow, ARefusedLogShowsItsMessageAndChangesNothing) {
