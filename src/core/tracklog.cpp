@@ -111,22 +111,18 @@ TrackLog readTrackLog(const std::filesystem::path& file, const std::vector<std::
     }
     for (std::size_t k = 1; k < columns.size(); ++k) {
         std::vector<double>& x = columns[k];
-        for (double& v : x) v *= scale[k - 1];
-        log.channels[k - 1].velocity = model::centralVelocity(log.time, x);
-        std::vector<double>().swap(x);
+        if (scale[k - 1] != 1) {
+            for (double& v : x) v *= scale[k - 1];
+        }
+        model::centralVelocityInPlace(log.time, x);
+        log.channels[k - 1].velocity = std::move(x);
     }
     return log;
 }
 
-WindowedVelocity windowedVelocity(const TrackLog& log, std::size_t channel,
-                                  std::optional<double> from, std::optional<double> to,
-                                  bool invert, model::Units units) {
-    if (channel >= log.channels.size()) throw Error("The log holds no such channel.");
-    const std::vector<double>& v = log.channels[channel].velocity;
-    const double factor = (invert ? -1.0 : 1.0) *
-                          (units == model::Units::US ? model::kUsVelocityFactor : 1.0);
-    WindowedVelocity out;
+SampleRange windowRange(const TrackLog& log, std::optional<double> from, std::optional<double> to) {
     const std::vector<double>& t = log.time;
+    if (t.empty()) throw Error("The log holds no samples.");
     const auto first = from ? std::lower_bound(t.begin(), t.end(), *from) : t.begin();
     const auto last = to ? std::upper_bound(t.begin(), t.end(), *to) : t.end();
     if (first >= last) {
@@ -134,11 +130,25 @@ WindowedVelocity windowedVelocity(const TrackLog& log, std::size_t channel,
                     " s and " + (to ? num(*to) : num(t.back())) + " s; the log runs from " +
                     num(t.front()) + " s to " + num(t.back()) + " s.");
     }
-    const std::size_t a = static_cast<std::size_t>(first - t.begin());
-    const std::size_t b = static_cast<std::size_t>(last - t.begin());
-    out.time.assign(t.begin() + static_cast<std::ptrdiff_t>(a), t.begin() + static_cast<std::ptrdiff_t>(b));
-    out.velocity.resize(b - a);
-    for (std::size_t i = a; i < b; ++i) out.velocity[i - a] = v[i] * factor;
+    return {static_cast<std::size_t>(first - t.begin()), static_cast<std::size_t>(last - t.begin())};
+}
+
+double velocityScale(bool invert, model::Units units) {
+    return (invert ? -1.0 : 1.0) * (units == model::Units::US ? model::kUsVelocityFactor : 1.0);
+}
+
+WindowedVelocity windowedVelocity(const TrackLog& log, std::size_t channel,
+                                  std::optional<double> from, std::optional<double> to,
+                                  bool invert, model::Units units) {
+    if (channel >= log.channels.size()) throw Error("The log holds no such channel.");
+    const std::vector<double>& v = log.channels[channel].velocity;
+    const double factor = velocityScale(invert, units);
+    const SampleRange r = windowRange(log, from, to);
+    WindowedVelocity out;
+    const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+    out.time.assign(log.time.begin() + at(r.first), log.time.begin() + at(r.last));
+    out.velocity.resize(r.last - r.first);
+    for (std::size_t i = r.first; i < r.last; ++i) out.velocity[i - r.first] = v[i] * factor;
     return out;
 }
 

@@ -40,6 +40,14 @@ std::vector<std::string> logChannelNames(const std::filesystem::path& file);
 // The samples of a channel in the time window [from, to] (inclusive, either open), in the
 // units' velocity unit, negated when invert: velocities are computed on the whole file first.
 // Throws kelmodex::Error when no sample lies in the window.
+// The samples first..last-1 of the log in that window, without a copy.
+struct SampleRange {
+    std::size_t first = 0, last = 0;
+};
+SampleRange windowRange(const TrackLog& log, std::optional<double> from, std::optional<double> to);
+// The velocity factor of a channel read in units: the US factor, negated when invert.
+double velocityScale(bool invert, model::Units units);
+
 struct WindowedVelocity {
     std::vector<double> velocity, time;
 };

@@ -31,6 +31,19 @@ std::vector<double> centralVelocity(const std::vector<double>& t, const std::vec
     return v;
 }
 
+void centralVelocityInPlace(const std::vector<double>& t, std::vector<double>& x) {
+    const std::size_t n = std::min(t.size(), x.size());
+    if (n < 2) throw TrackDataError("Velocities need at least two samples.");
+    double before = x[0];  // the position at i - 1, before it was overwritten
+    x[0] = (x[1] - x[0]) / (t[1] - t[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double here = x[i];
+        x[i] = (x[i + 1] - before) / (t[i + 1] - t[i - 1]);
+        before = here;
+    }
+    x[n - 1] = (x[n - 1] - before) / (t[n - 1] - t[n - 2]);
+}
+
 HistogramSettings defaultHistogramSettings(Units units) {
     if (units == Units::SI) return {0.01, 0.05, 0.25};
     return {0.5, 2, 10};
@@ -66,18 +79,40 @@ int checkedHalfBins(const HistogramSettings& s) {
 
 TrackHistogram trackHistogram(const std::vector<double>& v, const std::vector<double>& time,
                               const HistogramSettings& s) {
+    if (!time.empty() && time.size() != v.size()) {
+        throw TrackDataError("The histogram needs one time per velocity.");
+    }
+    TrackHistogram h = trackHistogram(v.data(), time.empty() ? nullptr : time.data(), v.size(), 1, s);
+    return h;
+}
+
+namespace {
+
+// floor(q) for the bin index without a library call: exact below 2^52, where a double
+// holds every integer; beyond, q is a whole number already (or not a number at all).
+inline double floorOf(double q) {
+    if (!(std::abs(q) < 4503599627370496.0)) return q;
+    const double k = static_cast<double>(static_cast<long long>(q));
+    return k > q ? k - 1 : k;
+}
+
+}  // namespace
+
+TrackHistogram trackHistogram(const double* v, const double* time, std::size_t size, double scale,
+                              const HistogramSettings& s) {
     const int n = checkedHalfBins(s);
-    if (v.empty()) throw TrackDataError("The histogram has no samples.");
+    if (size == 0) throw TrackDataError("The histogram has no samples.");
     TrackHistogram h;
-    h.samples = v.size();
+    h.samples = size;
     h.bin = s.bin;
     h.halfBins = n;
     std::vector<std::size_t> counts(static_cast<std::size_t>(2 * n), 0);
     std::size_t below = 0, above = 0, still = 0, cLow = 0, cHigh = 0, rLow = 0, rHigh = 0;
     double cSum = 0, rSum = 0;
     const double bin = s.bin, knee = s.knee, dn = n;
-    for (const double x : v) {
-        const double k = std::floor(x / bin);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double x = scale == 1 ? v[i] : v[i] * scale;
+        const double k = floorOf(x / bin);
         if (k < -dn) {
             ++below;
         } else if (k >= dn) {
@@ -95,7 +130,7 @@ TrackHistogram trackHistogram(const std::vector<double>& v, const std::vector<do
             ++still;
         }
     }
-    const double total = static_cast<double>(v.size());
+    const double total = static_cast<double>(size);
     const auto pct = [total](std::size_t c) { return 100.0 * static_cast<double>(c) / total; };
     h.percent.resize(counts.size());
     std::transform(counts.begin(), counts.end(), h.percent.begin(), pct);
@@ -104,9 +139,9 @@ TrackHistogram trackHistogram(const std::vector<double>& v, const std::vector<do
     h.zones = {pct(still), pct(cLow), pct(cHigh), pct(rLow), pct(rHigh)};
     h.meanCompression = cLow + cHigh ? cSum / static_cast<double>(cLow + cHigh) : 0;
     h.meanRebound = rLow + rHigh ? rSum / static_cast<double>(rLow + rHigh) : 0;
-    if (time.size() >= 2) {
-        std::vector<double> steps(time.size() - 1);
-        for (std::size_t i = 0; i + 1 < time.size(); ++i) steps[i] = time[i + 1] - time[i];
+    if (time && size >= 2) {
+        std::vector<double> steps(size - 1);
+        for (std::size_t i = 0; i + 1 < size; ++i) steps[i] = time[i + 1] - time[i];
         const std::size_t m = steps.size() / 2;
         std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(m), steps.end());
         double median = steps[m];

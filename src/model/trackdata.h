@@ -25,6 +25,8 @@ class TrackDataError : public std::invalid_argument {
 // samples.
 std::vector<double> centralVelocity(const std::vector<double>& time,
                                     const std::vector<double>& position);
+// The same in place: the positions become the velocities (no second array for a long log).
+void centralVelocityInPlace(const std::vector<double>& time, std::vector<double>& position);
 
 // The histogram's bin width, knee and range, in the logged velocity unit (m/s or inches/s).
 struct HistogramSettings {
@@ -67,6 +69,10 @@ struct TrackHistogram {
 // used for the rate only). Throws TrackDataError for settings checkedHalfBins refuses or no
 // samples.
 TrackHistogram trackHistogram(const std::vector<double>& v, const std::vector<double>& time,
+                              const HistogramSettings& s);
+// The same over n velocities and n times in place (a window of a log without a copy); the
+// velocities are multiplied by scale first (1, -1, the US factor or its negative).
+TrackHistogram trackHistogram(const double* v, const double* time, std::size_t n, double scale,
                               const HistogramSettings& s);
 
 // One branch of a chart curve: velocities >= 0 as drawn, forces as drawn (rebound negative).

@@ -65,10 +65,13 @@ int histogram(const std::vector<std::string>& given) {
     }
 
     const core::TrackLog log = core::readTrackLog(logFile, {opt.at("--channel")});
-    const core::WindowedVelocity w = core::windowedVelocity(log, 0, from, to, invert, units);
+    // The histogram reads the window in place: a long log is not copied.
+    const core::SampleRange window = core::windowRange(log, from, to);
     model::TrackHistogram h;
     try {
-        h = model::trackHistogram(w.velocity, w.time, settings);
+        h = model::trackHistogram(log.channels[0].velocity.data() + window.first,
+                                  log.time.data() + window.first, window.last - window.first,
+                                  core::velocityScale(invert, units), settings);
     } catch (const model::TrackDataError& e) {
         throw Error(e.what());
     }
@@ -79,6 +82,7 @@ int histogram(const std::vector<std::string>& given) {
         const fs::path damper = requireFile(opt.at("--damper"), "damper file");
         Session session(dir);
         const core::OverlayRecord& r = damperCurve(session, damper, us);
+        const core::WindowedVelocity w = core::windowedVelocity(log, 0, from, to, invert, units);
         weighted = model::weightCurve(w.velocity, settings.knee, r.motionratio.value_or(1),
                                       {r.compression_velocity, r.compression_force},
                                       {r.rebound_velocity, r.rebound_force}, units);

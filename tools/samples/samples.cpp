@@ -14,6 +14,7 @@
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 #include "synthesis/view.h"
+#include "tracksample.h"
 
 namespace kelmodex::samples {
 
@@ -140,11 +141,28 @@ std::string roehrigFile(const core::OverlayRecord& r) {
     return out;
 }
 
+// The damper as the chart draws it in SI units: velocity and force at the wheel.
+CornerDamper cornerDamper(const core::OverlayRecord& r) {
+    const auto& si = model::unitFactors(true);
+    CornerDamper d;
+    d.compression.velocity =
+        model::displayVelocity(r.cmpvelocity, si.velocity, *r.compscale, *r.motionratio);
+    d.compression.force =
+        model::displayForce(r.cmpforce, *r.compscale, si.force, *r.gasforce, *r.motionratio);
+    d.rebound.velocity =
+        model::displayVelocity(r.rebvelocity, si.velocity, *r.rebscale, *r.motionratio);
+    d.rebound.force =
+        model::displayForce(r.rebforce, *r.rebscale, si.force, *r.gasforce, *r.motionratio);
+    d.motionRatio = *r.motionratio;
+    return d;
+}
+
 }  // namespace
 
 const std::vector<std::string>& sampleFileNames() {
     static const std::vector<std::string> names = {"import_sample.txt", "roehrig_sample.txt",
-                                                   "damper_front.mat", "damper_rear.mat"};
+                                                   "damper_front.mat", "damper_rear.mat",
+                                                   "track_sample.csv"};
     return names;
 }
 
@@ -161,6 +179,7 @@ void writeSamples(const fs::path& dataDir, const fs::path& folder) {
     writeText(folder / "roehrig_sample.txt", roehrigFile(rear));
     datafile::writeVariables(folder / "damper_front.mat", frontFile);
     datafile::writeVariables(folder / "damper_rear.mat", rearFile);
+    writeText(folder / "track_sample.csv", trackSampleLog(cornerDamper(front), cornerDamper(rear)));
 }
 
 }  // namespace kelmodex::samples

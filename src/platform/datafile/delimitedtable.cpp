@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -135,11 +136,48 @@ std::string numberText(double v) {
 
 }  // namespace
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals ("-12.345", "7", ".5") whose digits fit a double exactly: the digits as an
+// integer below 2^53 divided by a power of ten up to 10^22, both exact, so the one rounding of
+// the division gives the correctly rounded value, as from_chars does. Anything else: false.
+bool plainDecimal(const char* p, const char* end, bool decimalComma, double& out) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 18) return false;
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++fraction;
+        } else if ((c == '.' || (decimalComma && c == ',')) && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || m >= (std::uint64_t{1} << 53) || fraction > 22) return false;
+    const double v = static_cast<double>(m) / kPowersOfTen[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> readNumberCell(std::string_view cell, bool decimalComma) {
     cell = trimmed(cell);
     if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
         cell = trimmed(cell.substr(1, cell.size() - 2));
     }
+    double fast = 0;
+    if (plainDecimal(cell.data(), cell.data() + cell.size(), decimalComma, fast)) return fast;
     if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
     if (cell.empty()) return std::nullopt;
     char buf[64];
@@ -304,22 +342,48 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
     bool havePrevious = false;
     std::vector<double> row(keep.size());
 
+    const char sep = separator_;
+    const bool tabs = sep == '\t';
     const auto take = [&](std::string_view line, std::size_t number) {
-        if (blankLine(line)) return;
-        CellCursor c{line, separator_};
-        std::string_view cell;
+        // Cells in place: blanks around a cell skipped, a quoted cell's quotes taken off (a
+        // doubled quote inside is text, which no number cell holds).
+        const char* p = line.data();
+        const char* const end = p + line.size();
         std::size_t i = 0;
-        for (; i <= last && c.next(cell); ++i) {
+        bool more = true;
+        for (; i <= last && more; ++i) {
+            while (p < end && (*p == ' ' || *p == '\r' || (!tabs && *p == '\t'))) ++p;
+            const char* b = p;
+            const char* e;
+            if (p < end && *p == '"') {
+                b = p + 1;
+                e = b;
+                while (e < end && *e != '"') ++e;
+                p = e < end ? e + 1 : end;
+                while (p < end && *p != sep) ++p;
+            } else {
+                while (p < end && *p != sep) ++p;
+                e = p;
+                while (e > b && (e[-1] == ' ' || e[-1] == '\r' || (!tabs && e[-1] == '\t'))) --e;
+            }
+            if (p < end) ++p; else more = false;
             const int s = slot[i];
             if (s < 0) continue;
-            const std::optional<double> v = readNumberCell(cell, comma);
-            if (!v) {
-                throw Error(where(number, i) + " holds '" + shown(cell) +
-                            "', not a finite number: every cell of a kept column must be a "
-                            "number.");
+            const std::string_view cell(b, static_cast<std::size_t>(e - b));
+            double v = 0;
+            if (!plainDecimal(b, e, comma, v)) {
+                const std::optional<double> parsed = readNumberCell(cell, comma);
+                if (!parsed) {
+                    if (i == 0 && cell.empty() && blankLine(line)) return;
+                    throw Error(where(number, i) + " holds '" + shown(cell) +
+                                "', not a finite number: every cell of a kept column must be a "
+                                "number.");
+                }
+                v = *parsed;
             }
-            row[static_cast<std::size_t>(s)] = *v;
+            row[static_cast<std::size_t>(s)] = v;
         }
+        if (i <= last && blankLine(line)) return;
         if (i <= last) {
             throw Error("The " + what_ + " '" + file_.string() + "', row " +
                         std::to_string(number) + " is short: it has " + std::to_string(i) +
@@ -339,7 +403,15 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
         for (std::size_t k = 0; k < keep.size(); ++k) out[k].push_back(row[k]);
     };
 
+    // Room for the rows the file holds if they are as long as the first: one allocation
+    // instead of a copy at every doubling.
     if (pending_) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file_, ec);
+        if (!ec) {
+            const std::size_t rows = static_cast<std::size_t>(size / (pending_->size() + 1)) + 16;
+            for (auto& column : out) column.reserve(std::min<std::size_t>(rows, 1u << 26));
+        }
         const std::string line = std::move(*pending_);
         pending_.reset();
         take(line, pendingLine_);
