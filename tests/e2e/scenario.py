@@ -73,8 +73,7 @@ TRACK = "Track data"
 TRACK_SIZE = (1180, 640)
 # Controls of the Track data window, as CONTROLS.
 TRACK_CONTROLS = {"Open log": (12, 606, 100, 24), "Show on chart": (820, 578, 16, 16)}
-# The sample data logger export the program ships; a copy of the scenario's own
-# fixture stands in where the data folder has none.
+# The sample data logger export the program ships in its data folder.
 TRACK_LOG = "track_sample.csv"
 TRACK_DIALOG = "Open a data logger export (CSV)"
 
@@ -463,7 +462,7 @@ class Session:
         self.step("track_data")
         log = os.path.join(self.curves, TRACK_LOG)
         if not os.path.exists(log):
-            shutil.copy(os.path.join(HERE, "fixtures", TRACK_LOG), log)
+            self.fail(f"the sample log {TRACK_LOG} in the data folder")
         before = self.chart_view()
         self.chart_menu("Track data\u2026")
         track = self.window(TRACK, TRACK_SIZE)

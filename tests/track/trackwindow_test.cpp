@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/windows.h"
 #include "model/units.h"
 #include "plot/chart.h"
 #include "plot/curvenumberswindow.h"
@@ -209,6 +210,28 @@ TEST_F(TrackWindow, OpensFromTheChartMenuBesideOtherWindowsAndDrawsOnlyInItself)
     const std::size_t figures = app.gfx.openFigures().size();
     open();
     EXPECT_EQ(app.gfx.openFigures().size(), figures);
+}
+
+// A laptop's screen less a panel at the bottom.
+class LaptopScreen : public testing::CheckedServices {
+  public:
+    std::optional<graphics::ScreenArea> screenArea() override {
+        return graphics::ScreenArea{1, 31, 1366, 738};
+    }
+};
+
+TEST(TrackWindowPlace, FitsALaptopScreenWithItsFrameAndOpensBesideTheChart) {
+    LaptopScreen screen;
+    Session s(screen);
+    const int n = track::openTrackWindow(s.app);
+    const graphics::Figure& f = s.app.gfx.figure(n);
+    const graphics::ScreenArea a = *screen.screenArea();
+    constexpr double frame = 8, title = 32;
+    EXPECT_GE(f.position.left - frame, a.left);
+    EXPECT_LE(f.position.left + f.position.width + frame, a.left + a.width);
+    EXPECT_GE(f.position.bottom - frame, a.bottom);
+    EXPECT_LE(f.position.bottom + f.position.height + title, a.bottom + a.height);
+    EXPECT_EQ(f.openBeside, core::kChartWindow);
 }
 
 TEST_F(TrackWindow, OpeningALogGuessesTheCornersAndAPopUpCorrectsOne) {
