@@ -23,6 +23,7 @@
 #include "synthesis/scans.h"
 #include "plot/valveseat.h"
 #include "synthesis/view.h"
+#include "track/trackwindow.h"
 #include "windows/stacks.h"
 
 namespace kelmodex::app {
@@ -61,7 +62,11 @@ void installHandlers(core::App& app) {
     t.install("lsrscan", synthesis::lsrscan);
     t.install("hsrscan", synthesis::hsrscan);
     t.install("linear", synthesis::linear);
-    app.afterAction = plot::followChart;  // the Curve numbers window follows every action
+    // The Curve numbers and Track data windows follow every action.
+    app.afterAction = [](core::App& a) {
+        plot::followChart(a);
+        track::followChart(a);
+    };
 }
 
 void installChartMenu(core::App& app) {
@@ -90,6 +95,8 @@ void installChartMenu(core::App& app) {
     menu.push_back(entry(
         "Shim stack designer\u2026",
         [](core::App& x) { designer::openDesignerOnMainValve(x); }, nullptr));
+    menu.push_back(entry("Track data\u2026",
+                         [](core::App& x) { track::openTrackWindow(x); }, nullptr));
 }
 
 }  // namespace kelmodex::app

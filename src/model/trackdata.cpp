@@ -2,6 +2,7 @@
 #include "model/trackdata.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +97,59 @@ inline double floorOf(double q) {
     return k > q ? k - 1 : k;
 }
 
+// The median of the steps between n rising times (the mean of the two middle ones for an even
+// count of steps). A logger's clock gives few distinct steps: they are counted in a small table
+// in one pass; a log with many distinct steps takes the general way.
+double medianStep(const double* time, std::size_t n) {
+    const std::size_t steps = n - 1;
+    constexpr std::size_t kDistinct = 64;
+    std::array<double, kDistinct> value{};
+    std::array<std::size_t, kDistinct> count{};
+    std::size_t distinct = 0;
+    bool few = true;
+    for (std::size_t i = 0; i + 1 < n && few; ++i) {
+        const double d = time[i + 1] - time[i];
+        std::size_t k = 0;
+        while (k < distinct && value[k] != d) ++k;
+        if (k == distinct) {
+            if (distinct == kDistinct) {
+                few = false;
+                break;
+            }
+            value[distinct++] = d;
+        }
+        ++count[k];
+    }
+    // The k-th smallest step (0-based).
+    std::function<double(std::size_t)> kth;
+    std::vector<double> all;
+    if (few) {
+        std::array<std::size_t, kDistinct> order{};
+        for (std::size_t k = 0; k < distinct; ++k) order[k] = k;
+        std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(distinct),
+                  [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
+        kth = [&, distinct](std::size_t want) {
+            std::size_t seen = 0;
+            for (std::size_t j = 0; j < distinct; ++j) {
+                seen += count[order[j]];
+                if (want < seen) return value[order[j]];
+            }
+            return value[order[distinct - 1]];
+        };
+    } else {
+        all.resize(steps);
+        for (std::size_t i = 0; i < steps; ++i) all[i] = time[i + 1] - time[i];
+        kth = [&](std::size_t want) {
+            std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(want), all.end());
+            return all[want];
+        };
+    }
+    const std::size_t m = steps / 2;
+    const double upper = kth(m);
+    if (steps % 2 == 1) return upper;
+    return (upper + kth(m - 1)) / 2;
+}
+
 }  // namespace
 
 TrackHistogram trackHistogram(const double* v, const double* time, std::size_t size, double scale,
@@ -140,16 +194,7 @@ TrackHistogram trackHistogram(const double* v, const double* time, std::size_t s
     h.meanCompression = cLow + cHigh ? cSum / static_cast<double>(cLow + cHigh) : 0;
     h.meanRebound = rLow + rHigh ? rSum / static_cast<double>(rLow + rHigh) : 0;
     if (time && size >= 2) {
-        std::vector<double> steps(size - 1);
-        for (std::size_t i = 0; i + 1 < size; ++i) steps[i] = time[i + 1] - time[i];
-        const std::size_t m = steps.size() / 2;
-        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(m), steps.end());
-        double median = steps[m];
-        if (steps.size() % 2 == 0) {
-            const double lowerMid = *std::max_element(steps.begin(),
-                                                      steps.begin() + static_cast<std::ptrdiff_t>(m));
-            median = (median + lowerMid) / 2;
-        }
+        const double median = medianStep(time, size);
         h.rate = median > 0 ? 1 / median : 0;
     }
     return h;

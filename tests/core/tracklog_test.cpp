@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "platform/error.h"
 #include "tests/support/folders.h"
@@ -145,6 +146,44 @@ TEST(TrackLogRead, LongLinesAndManyRowsCrossTheBuffer) {
     ASSERT_EQ(log.time.size(), 2000u);
     EXPECT_NEAR(log.channels[0].velocity[1], (0.002 - 0) / 0.002, 1e-9);  // (2 - 0) mm / 2 ms
     EXPECT_EQ(logChannelNames(folder.path() / "wide.csv").size(), 3002u);
+}
+
+TEST(TrackLogRead, ALongLogReadInPartsKeepsEveryRowAndNamesTheFirstBadOne) {
+    // Some 6 MB: long enough to be read in parts side by side.
+    const LogFolder folder;
+    constexpr int kRows = 150000;
+    const std::string pad(24, 'p');
+    std::vector<std::string> lines;
+    for (int i = 0; i < kRows; ++i) {
+        lines.push_back("\"" + std::to_string(i) + "\",\"" + std::to_string(i % 11) + "\",\"" + pad + "\"\n");
+    }
+    const auto file = [&](int badRow, const std::string& badLine) {
+        std::string text = "\"Meta\",\"x\"\n\"Time\",\"Pos\",\"Note\"\n\"ms\",\"mm\",\"\"\n";
+        for (int i = 0; i < kRows; ++i) text += i == badRow ? badLine : lines[static_cast<std::size_t>(i)];
+        return folder.write("long.csv", text);
+    };
+    const TrackLog log = readTrackLog(file(-1, ""), {"Pos"});
+    ASSERT_EQ(log.time.size(), static_cast<std::size_t>(kRows));
+    for (int i = 1; i + 1 < kRows; i += 997) {
+        EXPECT_DOUBLE_EQ(log.time[static_cast<std::size_t>(i)], i * 0.001);
+        const double want = ((i + 1) % 11 - (i - 1) % 11) * 0.001 / 0.002;
+        EXPECT_NEAR(log.channels[0].velocity[static_cast<std::size_t>(i)], want, 1e-9) << i;
+    }
+    // A bad row anywhere is named by its line (three lines come before the first row).
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int row = static_cast<int>(rng() % kRows);
+        const std::string line = std::to_string(row + 4);
+        SCOPED_TRACE("row " + line);
+        const std::string text = trial % 2 ? "\"" + std::to_string(row) + "\",\"x\",\"\"\n"
+                                           : "\"" + std::to_string(std::max(row - 1, 0)) + "\",\"1\",\"\"\n";
+        try {
+            readTrackLog(file(row, text), {"Pos"});
+            if (trial % 2 || row > 0) ADD_FAILURE() << "not refused";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("row " + line + ","), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ CONTROLS = {
 # curve is imported and a dynamometer curve read).
 CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
               "Curve numbers\u2026", "Find valving for the imported curve\u2026",
-              "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026"]
+              "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026",
+              "Track data\u2026"]
 
 NUMBERS = "Curve numbers"
 # Its Copy table button lies 41 px below the window's top edge whatever the
@@ -67,6 +68,14 @@ DESIGNER_SIZE = (760, 560)
 # Controls of the designer, as CONTROLS: the first shim row's thickness box and
 # the Plot this stack button.
 DESIGNER_CONTROLS = {"thickness1": (36, 446, 90, 20), "Plot this stack": (12, 12, 130, 24)}
+
+TRACK = "Track data"
+TRACK_SIZE = (1180, 640)
+# Controls of the Track data window, as CONTROLS.
+TRACK_CONTROLS = {"Open log": (12, 606, 100, 24), "Show on chart": (820, 578, 16, 16)}
+# The sample data logger export the program ships in its data folder.
+TRACK_LOG = "track_sample.csv"
+TRACK_DIALOG = "Open a data logger export (CSV)"
 
 
 class Session:
@@ -448,6 +457,37 @@ class Session:
         self.x.run("xdotool", "windowraise", str(designer))
         self.x.click(*self.at("Plot this stack", designer, DESIGNER_CONTROLS))
         self.expect_chart_view_change(edited, "Plot this stack plots the stack as the next curve")
+        self.done()
+
+        self.step("track_data")
+        log = os.path.join(self.curves, TRACK_LOG)
+        if not os.path.exists(log):
+            self.fail(f"the sample log {TRACK_LOG} in the data folder")
+        before = self.chart_view()
+        self.chart_menu("Track data\u2026")
+        track = self.window(TRACK, TRACK_SIZE)
+        self.expect_drawn(track, TRACK)
+        opened = self.x.shot(os.path.join(self.tmp, "track_empty.png"), track)
+        self.x.run("xdotool", "windowraise", str(track))
+        self.x.click(*self.at("Open log", track, TRACK_CONTROLS))
+        dialog = self.window(TRACK_DIALOG)
+        self.x.run("xdotool", "windowfocus", "--sync", str(dialog), check=False)
+        self.x.type(log)
+        self.x.keys("Return")
+        self.wait_window_gone(TRACK_DIALOG, f"{log} chosen with Enter")
+
+        def histograms():
+            now = self.x.shot(os.path.join(self.tmp, f"track_{time.monotonic_ns()}.png"), track)
+            return now if pixels_differ(opened, now) != 0 else None
+        try:
+            wait_for("the Track data window to draw the log's histograms", histograms, 15)
+        except (StepFailed, CompareFailed):
+            self.fail("the Track data window to show the log's four histograms")
+        self.shot("_log")
+        # Its Show on chart tick draws the chosen corner's histogram behind the curves.
+        self.x.run("xdotool", "windowraise", str(track))
+        self.x.click(*self.at("Show on chart", track, TRACK_CONTROLS))
+        self.expect_chart_view_change(before, "Show on chart draws the histogram on the chart")
         self.done()
 
         self.step("exit")

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <algorithm>
 #include <random>
 
 namespace kelmodex::model {
@@ -80,6 +81,25 @@ TEST(TrackHistogramBins, SharesSumToAHundredOnRandomVelocities) {
             if (i - n >= 3) upFromKnee += h.percent[static_cast<std::size_t>(i)];
         }
         EXPECT_NEAR(upFromKnee, z.compressionHigh, 1e-6 * 100) << "knee 3 bins up";
+    }
+}
+
+TEST(TrackHistogramBins, RateIsOneOverTheMedianStepForFewOrManyDistinctSteps) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const std::size_t n = 2 + rng() % 500;
+        const int distinct = seed % 2 ? 3 : 1000;  // a logger's clock, or a jittery one
+        std::vector<double> t(n), steps;
+        for (std::size_t i = 1; i < n; ++i) {
+            t[i] = t[i - 1] + 0.001 * (1 + static_cast<int>(rng() % static_cast<unsigned>(distinct)));
+            steps.push_back(t[i] - t[i - 1]);
+        }
+        std::sort(steps.begin(), steps.end());
+        const std::size_t m = steps.size() / 2;
+        const double median = steps.size() % 2 ? steps[m] : (steps[m - 1] + steps[m]) / 2;
+        const TrackHistogram h = trackHistogram(std::vector<double>(n, 0.01), t, {});
+        EXPECT_EQ(h.rate, 1 / median);
     }
 }
 

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <string.h>  // memrchr
 #include <system_error>
+#include <thread>
 
 #include "platform/error.h"
 
@@ -169,6 +173,45 @@ bool plainDecimal(const char* p, const char* end, bool decimalComma, double& out
     return true;
 }
 
+// A number cell read where it stands, in one pass: blanks, an optional quote, a plain decimal
+// that fits a double exactly (as plainDecimal), the closing quote, blanks, then the separator or
+// the line's end. Returns where the next cell starts (end for the last), or nullptr when the
+// cell is anything else, for the general path to read.
+inline const char* fastCell(const char* p, const char* end, char sep, bool tabs, bool comma,
+                            double& out) {
+    const auto blank = [tabs](char c) { return c == ' ' || c == '\r' || (!tabs && c == '\t'); };
+    while (p < end && blank(*p)) ++p;
+    const bool quoted = p < end && *p == '"';
+    p += quoted;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+            fraction += point;
+        } else if (!point && (*p == '.' || (comma && *p == ','))) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 18 || m >= (std::uint64_t{1} << 53) || fraction > 22) return nullptr;
+    if (quoted) {
+        if (p == end || *p != '"') return nullptr;
+        ++p;
+    }
+    while (p < end && blank(*p)) ++p;
+    if (p < end && *p != sep) return nullptr;
+    const double v = static_cast<double>(m) / kPowersOfTen[fraction];
+    out = negative ? -v : v;
+    return p < end ? p + 1 : end;
+}
+
 }  // namespace
 
 std::optional<double> readNumberCell(std::string_view cell, bool decimalComma) {
@@ -326,6 +369,40 @@ std::optional<std::size_t> DelimitedTable::find(std::string_view name) const {
     return found;
 }
 
+namespace {
+
+// The line ends in [p, end), eight bytes at a time: a byte of x ^ "\n\n..." is zero exactly at
+// a line end, and the bit trick below sets the top bit of exactly those bytes.
+std::size_t lineEnds(const char* p, const char* end) {
+    constexpr std::uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::size_t n = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t x = w ^ kNewlines;
+        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        // One bit per byte, at bit 7: their sum lands in the top byte.
+        n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; p < end; ++p) n += *p == '\n';
+    return n;
+}
+
+// The rows of one stretch of the file, read on their own (by a worker thread for a long file).
+struct Part {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::size_t firstLine = 0;  // the line number before its first line
+    std::size_t lines = 0;      // lines it holds: room for as many rows
+    std::size_t offset = 0;     // where its rows go in the output columns
+    std::size_t rows = 0;       // rows read (blank lines hold none)
+    std::size_t firstDataLine = 0;
+    double firstTime = 0, lastTime = 0;
+    std::exception_ptr error;
+};
+
+}  // namespace
+
 std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::size_t>& keep,
                                                       std::optional<std::size_t> rising) {
     std::vector<std::vector<double>> out(keep.size());
@@ -338,13 +415,16 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
         return "The " + what_ + " '" + file_.string() + "', row " + std::to_string(line) +
                ", column '" + (column < names_.size() ? names_[column] : std::string("?")) + "'";
     };
-    double previous = 0;
-    bool havePrevious = false;
-    std::vector<double> row(keep.size());
-
+    const auto notRising = [&](std::size_t line, double t, double before) {
+        return Error(where(line, keep[*rising]) + ": " + numberText(t) + " does not rise after " +
+                     numberText(before) + " on the row before; times must rise strictly.");
+    };
     const char sep = separator_;
     const bool tabs = sep == '\t';
-    const auto take = [&](std::string_view line, std::size_t number) {
+
+    // One row into row[]; false for a blank line. Throws for a cell that is not a number or a
+    // short row.
+    const auto parseRow = [&](std::string_view line, std::size_t number, std::vector<double>& row) {
         // Cells in place: blanks around a cell skipped, a quoted cell's quotes taken off (a
         // doubled quote inside is text, which no number cell holds).
         const char* p = line.data();
@@ -352,6 +432,16 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
         std::size_t i = 0;
         bool more = true;
         for (; i <= last && more; ++i) {
+            const int s = slot[i];
+            if (s >= 0) {
+                double v = 0;
+                if (const char* next = fastCell(p, end, sep, tabs, comma, v)) {
+                    row[static_cast<std::size_t>(s)] = v;
+                    more = next < end || (next == end && p < end && end[-1] == sep);
+                    p = next;
+                    continue;
+                }
+            }
             while (p < end && (*p == ' ' || *p == '\r' || (!tabs && *p == '\t'))) ++p;
             const char* b = p;
             const char* e;
@@ -367,14 +457,13 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
                 while (e > b && (e[-1] == ' ' || e[-1] == '\r' || (!tabs && e[-1] == '\t'))) --e;
             }
             if (p < end) ++p; else more = false;
-            const int s = slot[i];
             if (s < 0) continue;
-            const std::string_view cell(b, static_cast<std::size_t>(e - b));
             double v = 0;
             if (!plainDecimal(b, e, comma, v)) {
+                const std::string_view cell(b, static_cast<std::size_t>(e - b));
                 const std::optional<double> parsed = readNumberCell(cell, comma);
                 if (!parsed) {
-                    if (i == 0 && cell.empty() && blankLine(line)) return;
+                    if (blankLine(line)) return false;
                     throw Error(where(number, i) + " holds '" + shown(cell) +
                                 "', not a finite number: every cell of a kept column must be a "
                                 "number.");
@@ -383,24 +472,79 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
             }
             row[static_cast<std::size_t>(s)] = v;
         }
-        if (i <= last && blankLine(line)) return;
         if (i <= last) {
+            if (blankLine(line)) return false;
             throw Error("The " + what_ + " '" + file_.string() + "', row " +
                         std::to_string(number) + " is short: it has " + std::to_string(i) +
                         " cells, but column '" + names_[last] + "' is cell " +
                         std::to_string(last + 1) + ".");
         }
-        if (rising) {
-            const double t = row[*rising];
-            if (havePrevious && !(t > previous)) {
-                throw Error(where(number, keep[*rising]) + ": " + numberText(t) +
-                            " does not rise after " + numberText(previous) +
-                            " on the row before; times must rise strictly.");
+        return true;
+    };
+
+    // The rows of a part, in order; the first error stops it.
+    const auto readPart = [&](Part& part) {
+        try {
+            std::vector<double> row(keep.size());
+            std::size_t number = part.firstLine;
+            for (const char* p = part.begin; p < part.end;) {
+                const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(part.end - p));
+                const char* lineEnd = nl ? static_cast<const char*>(nl) : part.end;
+                std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                p = lineEnd + 1;
+                ++number;
+                if (!parseRow(line, number, row)) continue;
+                if (rising) {
+                    const double t = row[*rising];
+                    if (part.rows == 0) {
+                        part.firstTime = t;
+                        part.firstDataLine = number;
+                    } else if (!(t > part.lastTime)) {
+                        throw notRising(number, t, part.lastTime);
+                    }
+                    part.lastTime = t;
+                }
+                for (std::size_t k = 0; k < keep.size(); ++k) out[k][part.offset + part.rows] = row[k];
+                ++part.rows;
             }
-            previous = t;
+        } catch (...) {
+            part.error = std::current_exception();
+        }
+    };
+
+    double previous = 0;
+    bool havePrevious = false;
+    std::size_t filled = 0;  // rows in the output columns
+    // Joins a part read to what came before: the time must rise across the seam too. Its rows
+    // move down over the room that blank lines left.
+    const auto append = [&](Part& part) {
+        if (part.rows > 0 && rising && havePrevious && !(part.firstTime > previous)) {
+            throw notRising(part.firstDataLine, part.firstTime, previous);
+        }
+        if (part.error) std::rethrow_exception(part.error);
+        if (part.rows == 0) return;
+        if (rising) {
+            previous = part.lastTime;
             havePrevious = true;
         }
-        for (std::size_t k = 0; k < keep.size(); ++k) out[k].push_back(row[k]);
+        if (part.offset != filled) {
+            for (auto& column : out) {
+                std::copy(column.begin() + static_cast<std::ptrdiff_t>(part.offset),
+                          column.begin() + static_cast<std::ptrdiff_t>(part.offset + part.rows),
+                          column.begin() + static_cast<std::ptrdiff_t>(filled));
+            }
+        }
+        filled += part.rows;
+    };
+    // Room for a part's lines after the rows read so far.
+    const auto makeRoom = [&](std::vector<Part>& parts) {
+        std::size_t at = filled;
+        for (Part& part : parts) {
+            part.offset = at;
+            at += part.lines;
+        }
+        for (auto& column : out) column.resize(at);
     };
 
     // Room for the rows the file holds if they are as long as the first: one allocation
@@ -414,10 +558,87 @@ std::vector<std::vector<double>> DelimitedTable::read(const std::vector<std::siz
         }
         const std::string line = std::move(*pending_);
         pending_.reset();
-        take(line, pendingLine_);
+        std::vector<Part> parts(1);
+        parts[0].begin = line.data();
+        parts[0].end = line.data() + line.size();
+        parts[0].firstLine = pendingLine_ - 1;
+        parts[0].lines = 1;
+        makeRoom(parts);
+        readPart(parts[0]);
+        append(parts[0]);
     }
-    std::string_view line;
-    while (nextLine(line)) take(line, lineNumber_);
+
+    // The rest of the file a block at a time; a long block is cut at line ends into parts that
+    // are read side by side, then joined in order.
+    constexpr std::size_t kBlock = 8u << 20, kMinPart = 1u << 20;
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (;;) {
+        const std::size_t held = end_ - begin_;
+        if (begin_ > 0 && held > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, held);
+        begin_ = 0;
+        end_ = held;
+        if (!eof_) {
+            if (buffer_.size() < kBlock) buffer_.resize(kBlock);
+            if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+            const std::size_t got =
+                std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+            if (got == 0) {
+                if (std::ferror(in_)) {
+                    throw Error("The " + what_ + " '" + file_.string() +
+                                "' could not be read to its end: " + std::strerror(errno) + ".");
+                }
+                eof_ = true;
+            }
+            if (got > 0 && std::memchr(buffer_.data() + end_, '\0', got)) {
+                throw Error("The " + what_ + " '" + file_.string() +
+                            "' is a binary or UTF-16 file, not a text export: export it as CSV "
+                            "text (UTF-8 or ASCII).");
+            }
+            end_ += got;
+        }
+        const char* base = buffer_.data();
+        std::size_t regionEnd = end_;
+        if (!eof_) {
+            const void* nl = memrchr(base, '\n', end_);
+            if (!nl) continue;  // one line longer than the block: read on
+            regionEnd = static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1;
+        }
+        if (regionEnd == 0) break;
+
+        // Parts of at least kMinPart bytes, cut after a line end, numbered by counting lines.
+        std::vector<Part> parts;
+        const std::size_t count =
+            std::max<std::size_t>(1, std::min<std::size_t>(workers, regionEnd / kMinPart));
+        std::size_t from = 0, line = lineNumber_;
+        for (std::size_t k = 0; k < count && from < regionEnd; ++k) {
+            std::size_t to = k + 1 == count ? regionEnd : regionEnd * (k + 1) / count;
+            if (to < regionEnd) {
+                const void* nl = std::memchr(base + to, '\n', regionEnd - to);
+                to = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1
+                        : regionEnd;
+            }
+            if (to <= from) continue;
+            Part part;
+            part.begin = base + from;
+            part.end = base + to;
+            part.firstLine = line;
+            part.lines = lineEnds(part.begin, part.end);
+            if (part.end[-1] != '\n') ++part.lines;  // the file's last line without its line end
+            line += part.lines;
+            parts.push_back(std::move(part));
+            from = to;
+        }
+        makeRoom(parts);
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < parts.size(); ++k) threads.emplace_back(readPart, std::ref(parts[k]));
+        readPart(parts[0]);
+        for (std::thread& t : threads) t.join();
+        for (Part& part : parts) append(part);
+        lineNumber_ = line;
+        begin_ = regionEnd;
+        if (eof_ && begin_ >= end_) break;
+    }
+    for (auto& column : out) column.resize(filled);
     return out;
 }
 
