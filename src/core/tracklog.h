@@ -2,6 +2,7 @@
 // the program holds: the log, the four corners' channels and the histogram settings.
 #pragma once
 
+#include <any>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -72,6 +73,9 @@ struct TrackData {
         return u == model::Units::SI ? si : us;
     }
     int trackWindow = 0;  // the "Track data" window's figure (0: none open)
+    // The chart's histogram and what it was computed from, kept by the chart's redraw so that
+    // a redraw recomputes it only when the log, corner, window, Invert, units or settings change.
+    std::any chartHistogram;
 };
 
 }  // namespace kelmodex::core

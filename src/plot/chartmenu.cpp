@@ -12,6 +12,7 @@
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/curvedata.h"
+#include "plot/trackhistogram.h"
 
 namespace kelmodex::plot {
 
@@ -64,6 +65,8 @@ ChartLimits fittingLimits(const graphics::Axes& chart) {
     for (const graphics::Line& l : chart.lines) {
         // The white clearing line spans the whole default range and shows nothing.
         if (l.color == graphics::kWhite) continue;
+        // The track histogram's bars and knee lines are scaled to the limits: not curves.
+        if (isTrackLine(l)) continue;
         for (std::size_t i = 0; i < l.x.size() && i < l.y.size(); ++i) {
             if (!std::isfinite(l.x[i]) || !std::isfinite(l.y[i])) continue;
             xmin = std::min(xmin, l.x[i]);

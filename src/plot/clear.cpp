@@ -7,6 +7,7 @@
 #include "plot/clearfunction.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
+#include "plot/trackhistogram.h"
 
 namespace kelmodex::plot {
 
@@ -39,11 +40,18 @@ void clear(core::App& app) {
     g.touch(core::kChartWindow);
     g.setCurrentAxes(s.plothandle);
     clearfunction(g, setup.xmin, setup.xmax, setup.ymin, setup.ymax, setup.units);
+    // The track histogram stays on the emptied chart (a redraw below draws it afresh).
+    std::vector<std::string> trackNotes;
+    if (!redraw) {
+        trackNotes = drawTrackChart(app, model::isSI(setup.units), limits,
+                                    chartMotionRatio(setup.motionRatio));
+    }
 
     g.setCurrentAxes(s.IDhandle);
     g.axes(s.IDhandle).visible = false;
     g.clearAxes();
     clearChartNotes(app);
+    noteTrackChart(app, trackNotes);
 
     if (redraw) redrawChart(app, *redraw);
     heldCurveRedraw(app, limits, holdimport, holdroehrig);

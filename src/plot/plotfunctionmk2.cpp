@@ -14,6 +14,7 @@
 #include "plot/chartnotes.h"
 #include "plot/designercurves.h"
 #include "plot/heldcurves.h"
+#include "plot/trackhistogram.h"
 #include "platform/graphics/textmetrics.h"
 #include "windows/plotfigure.h"
 
@@ -61,6 +62,7 @@ RedrawInputs checkRedraw(const core::Setup& setup, const ChartLimits& limits, do
     in.holdimport = setup.holdImport;
     in.holdroehrig = setup.holdRoehrig;
     in.limits = limits;
+    in.motionRatio = chartMotionRatio(setup.motionRatio);
     if (counter - 1 > model::kOverlayLimit) {
         throw Error("The chart shows at most " + std::to_string(model::kOverlayLimit) +
                     " curves, one per colour; " + text::numberToText(counter - 1) +
@@ -93,6 +95,8 @@ void plotfunctionmk2(core::App& app, const RedrawInputs& in,
     g.hold(false);
     g.plot({0, 0.25}, {-10000, 5000}, graphics::parseLineSpec("w"));
     g.setZoom(true);
+    // The logged velocities lie behind every curve.
+    const std::vector<std::string> trackNotes = drawTrackChart(app, si, limits, in.motionRatio);
 
     const int shown = static_cast<int>(counter) - 1;
     auto record = [&plotdata](int i) -> const core::OverlayRecord* {
@@ -156,6 +160,8 @@ void plotfunctionmk2(core::App& app, const RedrawInputs& in,
         g.hold(true);
         g.setZoom(true);
     }
+
+    noteTrackChart(app, trackNotes);
 
     // The designer's curves go with every redraw while it is open; lines drawn in the
     // chart before the clearing line are gone, so it draws them afresh.

@@ -1,6 +1,8 @@
 // Redraws the whole comparison chart from the stored overlays.
 #pragma once
 
+#include <optional>
+
 #include "core/app.h"
 #include "plot/chart.h"
 
@@ -22,6 +24,9 @@ struct RedrawInputs {
     bool holdroehrig = false;
     ChartLimits limits{};
     RecordingCurve recording;
+    // The set-up's motion ratio, which turns logged damper velocities into the chart's; none
+    // when the box holds no positive number (the chart then shows no track histogram).
+    std::optional<double> motionRatio;
 };
 
 // Checks a redraw of overlays 1 to counter - 1 with the set-up's units, Hold ticks and limit

@@ -79,6 +79,9 @@ struct Line {
     Color markerFace = kBlack;
     Color markerEdge = kBlack;
     double width = 0.5;  // points
+    // The area between the line and y = 0 filled with this colour (a line whose x never turns
+    // back); none: not filled.
+    std::optional<Color> fill{};
 };
 
 // A colour letter ("r", "g", "b", "k", "w", "c", "m", "y"), a style ("-",

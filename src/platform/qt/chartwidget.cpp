@@ -33,7 +33,7 @@ bool sameValues(const std::vector<double>& a, const std::vector<double>& b) {
 bool sameLine(const Line& a, const Line& b) {
     return a.color == b.color && a.style == b.style && a.marker == b.marker &&
            a.markerFace == b.markerFace && a.markerEdge == b.markerEdge && a.width == b.width &&
-           sameValues(a.x, b.x) && sameValues(a.y, b.y);
+           a.fill == b.fill && sameValues(a.x, b.x) && sameValues(a.y, b.y);
 }
 
 bool sameText(const graphics::TextItem& a, const graphics::TextItem& b) {
@@ -566,8 +566,11 @@ bool ChartWidget::showLine(QCPAbstractPlottable* p, const Line& line) {
             data[static_cast<qsizetype>(k)] = QCPGraphData(line.x[from], line.y[from]);
         }
         graph->data()->set(data, true);
-        graph->setLineStyle(drawn ? QCPGraph::lsLine : QCPGraph::lsNone);
+        // A filled line fills down (or up) to the zero baseline; QCPGraph fills only where it
+        // draws a line, so a fill without a line style draws its outline in the fill colour.
+        graph->setLineStyle(drawn || line.fill ? QCPGraph::lsLine : QCPGraph::lsNone);
         graph->setScatterStyle(scatter);
+        graph->setBrush(line.fill ? QBrush(toQColor(*line.fill)) : QBrush(Qt::NoBrush));
     } else if (auto* curve = qobject_cast<QCPCurve*>(p)) {
         if (order != KeyOrder::None) return false;
         QVector<QCPCurveData> data(static_cast<qsizetype>(n));
@@ -578,10 +581,12 @@ bool ChartWidget::showLine(QCPAbstractPlottable* p, const Line& line) {
         curve->data()->set(data, true);
         curve->setLineStyle(drawn ? QCPCurve::lsLine : QCPCurve::lsNone);
         curve->setScatterStyle(scatter);
+        // A line that turns back has no area down to the baseline: never filled.
+        curve->setBrush(Qt::NoBrush);
     } else {
         return false;
     }
-    p->setPen(linePen(line));
+    p->setPen(!drawn && line.fill ? QPen(toQColor(*line.fill), 1) : linePen(line));
     return true;
 }
 
