@@ -39,6 +39,7 @@ using graphics::Rect;
 constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
 constexpr graphics::Color kProblem{0.6, 0, 0};
 constexpr graphics::Color kBars{0.18, 0.36, 0.62};
+constexpr graphics::Color kBarFill{0.74, 0.81, 0.91};
 constexpr graphics::Color kKnee{0.55, 0.1, 0.1};
 // The client area: with its frame and title bar it fits a 1366 x 768 screen.
 constexpr double kWidth = 1180, kHeight = 640;
@@ -503,6 +504,7 @@ void drawHistogram(core::App& app, int corner, const CornerResult& c,
     // Bars as a staircase along the bins' edges, down to 0 at both ends.
     graphics::Line bars;
     bars.color = kBars;
+    bars.fill = kBarFill;
     bars.width = 1;
     double top = 0;
     for (std::size_t i = 0; i < h.percent.size(); ++i) {

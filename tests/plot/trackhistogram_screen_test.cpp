@@ -125,7 +125,9 @@ TEST(TrackChartScreen, AChangedFillReachesTheChart) {
         auto* graph = qobject_cast<QCPGraph*>(chart.plottable(0));
         ASSERT_NE(graph, nullptr);
         EXPECT_EQ(graph->brush().style(), c.style);
-        if (c.fill) EXPECT_EQ(graph->brush().color(), qtui::toQColor(*c.fill));
+        if (c.fill) {
+            EXPECT_EQ(graph->brush().color(), qtui::toQColor(*c.fill));
+        }
         EXPECT_EQ(chart.plottable(1)->brush().style(), Qt::NoBrush);
     }
 }

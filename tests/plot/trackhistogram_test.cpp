@@ -243,7 +243,9 @@ TEST_F(TrackChartTest, TheBarsFollowEveryChartAction) {
             }
         }
         EXPECT_EQ(curves, c.curves);
-        if (curves > 0) EXPECT_LT(lastTrack, firstCurve);
+        if (curves > 0) {
+            EXPECT_LT(lastTrack, firstCurve);
+        }
     }
 }
 
