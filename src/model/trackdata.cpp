@@ -2,7 +2,6 @@
 #include "model/trackdata.h"
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -121,29 +120,29 @@ double medianStep(const double* time, std::size_t n) {
         ++count[k];
     }
     // The k-th smallest step (0-based).
-    std::function<double(std::size_t)> kth;
+    std::array<std::size_t, kDistinct> order{};
     std::vector<double> all;
     if (few) {
-        std::array<std::size_t, kDistinct> order{};
         for (std::size_t k = 0; k < distinct; ++k) order[k] = k;
         std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(distinct),
                   [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
-        kth = [&, distinct](std::size_t want) {
-            std::size_t seen = 0;
-            for (std::size_t j = 0; j < distinct; ++j) {
-                seen += count[order[j]];
-                if (want < seen) return value[order[j]];
-            }
-            return value[order[distinct - 1]];
-        };
     } else {
         all.resize(steps);
         for (std::size_t i = 0; i < steps; ++i) all[i] = time[i + 1] - time[i];
-        kth = [&](std::size_t want) {
-            std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(want), all.end());
-            return all[want];
-        };
     }
+    const auto kth = [&](std::size_t want) {
+        if (!few) {
+            std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(want),
+                             all.end());
+            return all[want];
+        }
+        std::size_t seen = 0;
+        for (std::size_t j = 0; j < distinct; ++j) {
+            seen += count[order[j]];
+            if (want < seen) return value[order[j]];
+        }
+        return value[order[distinct - 1]];
+    };
     const std::size_t m = steps / 2;
     const double upper = kth(m);
     if (steps % 2 == 1) return upper;
