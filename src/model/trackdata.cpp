@@ -106,10 +106,13 @@ double medianStep(const double* time, std::size_t n) {
     std::array<std::size_t, kDistinct> count{};
     std::size_t distinct = 0;
     bool few = true;
+    std::size_t k = 0;  // the step before's entry: most steps repeat it
     for (std::size_t i = 0; i + 1 < n && few; ++i) {
         const double d = time[i + 1] - time[i];
-        std::size_t k = 0;
-        while (k < distinct && value[k] != d) ++k;
+        if (k >= distinct || value[k] != d) {
+            k = 0;
+            while (k < distinct && value[k] != d) ++k;
+        }
         if (k == distinct) {
             if (distinct == kDistinct) {
                 few = false;
