@@ -3,6 +3,7 @@
 
 #include "balance/balance.h"
 #include "core/kelmodex_processor.h"
+#include "core/windows.h"
 #include "designer/stackdesigner.h"
 #include "files/exportcurve.h"
 #include "files/importcurve.h"
@@ -80,6 +81,12 @@ void installChartMenu(core::App& app) {
         if (available) e.enabled = [a, available] { return available(a->state); };
         return e;
     };
+    // The main window's "Track data…" button opens the same window as the menu entry.
+    if (graphics::Control* button = app.gfx.findControl(core::kMainWindow, "trackdata")) {
+        button->onClick = [a] {
+            core::runGuarded(*a, [a] { track::openTrackWindow(*a); });
+        };
+    }
     auto& menu = app.gfx.axes(app.state.plothandle).contextMenu;
     menu.clear();
     menu.push_back(entry("Save chart as image\u2026", plot::saveChartImage, nullptr));

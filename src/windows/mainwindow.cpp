@@ -324,6 +324,12 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
         c.tag = "valveseatrebound";
         c.tooltip = "Valve seat part of the rebound valve (shown when a valve is chosen or a damper loaded)";
     }));
+    // Right of Print's "All" tick: opens the Track data window. It sends no action word; the
+    // program gives it its click when it installs the chart's menu.
+    add(with(pushButton("Track data\u2026", {292, 87, 84, 17}, "",
+                        "Opens the Track data window: a data logger's damper positions as "
+                        "velocity histograms, under the chart's curves and weighting them"),
+             [](Control& c) { c.tag = "trackdata"; }));
     g.touch(n);
     return n;
 }

@@ -322,7 +322,7 @@ TEST(MainWindow, TabWalksTheControlsInReadingOrderAndShowsWhereItIs) {
                                   "xmax",          "ymin",
                                   "ymax",          "Rescale",
                                   "Balance",       "Print",
-                                  "printall",      "EXIT"}));
+                                  "printall",      QString::fromUtf8("Track data\u2026"), "EXIT"}));
 
     // The first stop gets the focus when the window opens.
     main->activateWindow();

@@ -173,6 +173,7 @@ TEST(Startup, EveryButtonOfTheMainWindowSendsItsActionWord) {
             continue;
         }
         ASSERT_TRUE(c.onClick) << c.string;
+        if (c.tag == "trackdata") continue;  // opens a window, sends no word (tested below)
         expected.push_back(c.action);
         p.app.gfx.selectFigure(1);
         c.onClick();
@@ -185,6 +186,19 @@ TEST(Startup, EveryButtonOfTheMainWindowSendsItsActionWord) {
           "balance", "stacks",  "lscscan", "hscscan",   "lsrscan", "hsrscan", "linear"}) {
         EXPECT_TRUE(words.count(w)) << w;
     }
+}
+
+TEST(Startup, TheTrackDataButtonOpensTheTrackWindow) {
+    Started p(KELMODEX_SOURCE_DATA);
+    graphics::Control* button = p.app.gfx.findControl(1, "trackdata");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->onClick);
+    p.app.gfx.selectFigure(2);  // whatever window was used last
+    button->onClick();
+    bool open = false;
+    for (int n : p.app.gfx.openFigures()) open = open || p.app.gfx.figure(n).tag == "TrackData";
+    EXPECT_TRUE(open);
+    EXPECT_EQ(p.services.errors, 0);
 }
 
 // The event loop ends with the last open window, not with the main window.
