@@ -387,7 +387,12 @@ std::string withCsvExtension(const std::string& file) {
 
 void saveCsv(core::App& app) {
     const Table t = currentTable(app);
-    const std::string csv = csvText(t.rows, t.settings, t.baseline);
+    saveTableCsv(app, csvText(t.rows, t.settings, t.baseline), "The table");
+}
+
+}  // namespace
+
+void saveTableCsv(core::App& app, const std::string& csv, const std::string& what) {
     const graphics::FileChoice choice = app.services->saveFile(
         core::dataDirectoryText(core::workingDirectoryText(app)) + "*.csv", "Save as CSV");
     if (choice.cancelled) return;
@@ -403,10 +408,8 @@ void saveCsv(core::App& app) {
     std::ofstream out(file, std::ios::binary);
     out << csv;
     out.close();
-    if (!out) throw Error("The table could not be written to '" + file + "'.");
+    if (!out) throw Error(what + " could not be written to '" + file + "'.");
 }
-
-}  // namespace
 
 std::string curveNumbersText(core::App& app) {
     if (!isOpen(app)) throw Error("The Curve numbers window is not open.");

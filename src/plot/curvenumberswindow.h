@@ -31,6 +31,11 @@ int openCurveNumbers(core::App& app);
 // is open, brings its table up to date with the chart. Never throws.
 void followChart(core::App& app);
 
+// Asks for a file name and writes csv there: ".csv" is added to a name without it, and a file of
+// that name is replaced only when the user says so. A file that cannot be written throws
+// kelmodex::Error saying `what` (e.g. "The table") could not be written.
+void saveTableCsv(core::App& app, const std::string& csv, const std::string& what);
+
 // The table as "Copy table" puts it on the clipboard (tab-separated, header line first).
 std::string curveNumbersText(core::App& app);
 

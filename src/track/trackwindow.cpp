@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
+#include "plot/curvenumberswindow.h"
 #include "plot/curvetable.h"
 #include "plot/plotfunctionmk2.h"
 
@@ -835,30 +835,8 @@ void toggled(core::App& app) {
     refresh(app);
 }
 
-// "numbers" becomes "numbers.csv"; a name ending in ".csv" in any case is kept.
-std::string withCsvExtension(const std::string& file) {
-    std::string ext = std::filesystem::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".csv" ? file : file + ".csv";
-}
-
 void saveCsv(core::App& app) {
-    const std::string csv = tableText(app, compute(app), ',');
-    const graphics::FileChoice choice = app.services->saveFile(
-        core::dataDirectoryText(core::workingDirectoryText(app)) + "*.csv", "Save as CSV");
-    if (choice.cancelled) return;
-    const std::string file = choice.folder + withCsvExtension(choice.file);
-    std::error_code ec;
-    if (file != choice.folder + choice.file && std::filesystem::exists(file, ec)) {
-        const std::optional<std::size_t> answer = app.services->askChoice(
-            "Save as CSV", "The file '" + file + "' exists. Replace it?", {"Replace", "Cancel"});
-        if (answer != std::size_t{0}) return;
-    }
-    std::ofstream out(file, std::ios::binary);
-    out << csv;
-    out.close();
-    if (!out) throw Error("The track data could not be written to '" + file + "'.");
+    plot::saveTableCsv(app, tableText(app, compute(app), ','), "The track data");
 }
 
 // Work of a control: run guarded, as a chart menu entry is, so a refusal shows its message.

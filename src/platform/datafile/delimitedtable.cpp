@@ -148,28 +148,38 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 // Plain decimals ("-12.345", "7", ".5") whose digits fit a double exactly: the digits as an
 // integer below 2^53 divided by a power of ten up to 10^22, both exact, so the one rounding of
-// the division gives the correctly rounded value, as from_chars does. Anything else: false.
-bool plainDecimal(const char* p, const char* end, bool decimalComma, double& out) {
+// the division gives the correctly rounded value, as from_chars does. Reads from p to the first
+// character that is not part of one and returns where it stopped; nullptr when what it read is
+// not such a decimal.
+const char* decimalPrefix(const char* p, const char* end, bool decimalComma, double& out) {
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     std::uint64_t m = 0;
     int digits = 0, fraction = 0;
     bool point = false;
     for (; p < end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++digits > 18) return false;
-            m = m * 10 + static_cast<std::uint64_t>(c - '0');
-            if (point) ++fraction;
-        } else if ((c == '.' || (decimalComma && c == ',')) && !point) {
+        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (d < 10) {
+            m = m * 10 + d;  // past 18 digits it may wrap: refused below
+            ++digits;
+            fraction += point;
+        } else if (!point && (*p == '.' || (decimalComma && *p == ','))) {
             point = true;
         } else {
-            return false;
+            break;
         }
     }
-    if (digits == 0 || m >= (std::uint64_t{1} << 53) || fraction > 22) return false;
+    if (digits == 0 || digits > 18 || m >= (std::uint64_t{1} << 53) || fraction > 22) return nullptr;
     const double v = static_cast<double>(m) / kPowersOfTen[fraction];
     out = negative ? -v : v;
+    return p;
+}
+
+// The whole of [p, end) as such a decimal; false for anything else.
+bool plainDecimal(const char* p, const char* end, bool decimalComma, double& out) {
+    double v = 0;
+    if (decimalPrefix(p, end, decimalComma, v) != end) return false;
+    out = v;
     return true;
 }
 
@@ -183,32 +193,16 @@ inline const char* fastCell(const char* p, const char* end, char sep, bool tabs,
     while (p < end && blank(*p)) ++p;
     const bool quoted = p < end && *p == '"';
     p += quoted;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    std::uint64_t m = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; p < end; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-        if (d < 10) {
-            m = m * 10 + d;
-            ++digits;
-            fraction += point;
-        } else if (!point && (*p == '.' || (comma && *p == ','))) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0 || digits > 18 || m >= (std::uint64_t{1} << 53) || fraction > 22) return nullptr;
+    double v = 0;
+    p = decimalPrefix(p, end, comma, v);
+    if (!p) return nullptr;
     if (quoted) {
         if (p == end || *p != '"') return nullptr;
         ++p;
     }
     while (p < end && blank(*p)) ++p;
     if (p < end && *p != sep) return nullptr;
-    const double v = static_cast<double>(m) / kPowersOfTen[fraction];
-    out = negative ? -v : v;
+    out = v;
     return p < end ? p + 1 : end;
 }
 
