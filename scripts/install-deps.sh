@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
           libmatio-dev libgtest-dev libbenchmark-dev fonts-liberation xvfb xauth
           qt6-svg-dev python3-scipy clang libclang-rt-14-dev librsvg2-bin poppler-utils ccache
-          xdotool xclip imagemagick dpkg-dev fakeroot file time locales)
+          xdotool xclip imagemagick dpkg-dev fakeroot file time locales
+          libeigen3-dev libboost-dev nlohmann-json3-dev)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 missing=()

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/car.h"
 #include "core/dialogmemory.h"
 #include "core/measured.h"
 #include "core/overlays.h"
@@ -49,6 +50,7 @@ struct State : ActionInputs,
                WindowRefs,
                DialogMemory,
                FileOnlyVariables,
-               TrackData {};
+               TrackData,
+               CarState {};
 
 }  // namespace kelmodex::core
