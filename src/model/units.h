@@ -17,6 +17,10 @@ inline constexpr double kMetresPerInch = 0.0254;
 inline constexpr double kMillimetresPerInch = 25.4;
 // Force: newtons per kilogram-force (standard gravity).
 inline constexpr double kNewtonsPerKilogramForce = 9.80665;
+// Mass: kilograms per pound (pound mass), for the car's masses shown in lb.
+inline constexpr double kKilogramsPerPound = 0.45359237;
+// Rate: N/mm per lbs/inch, with the program's pound.
+inline constexpr double kNewtonsPerMmPerLbsPerInch = kNewtonsPerPound / kMillimetresPerInch;
 // Pounds-mass per lbf*s^2/inch (standard gravity in inches/s^2).
 inline constexpr double kInchesPerSecondSquared = 386.0886;
 
