@@ -1,6 +1,7 @@
 // Timing of what the "Ride" window recomputes when the chart changes: for 14 different curves,
 // the low-speed damping, the modes, the responses at 200 frequencies and the kerb strike (2 s
-// sampled every millisecond), on a typical corner.
+// sampled every millisecond), on a typical corner, the curves side by side on the machine's
+// cores as the window computes them.
 #include <benchmark/benchmark.h>
 
 #include "app/headless.h"
@@ -44,16 +45,18 @@ void BM_RideFourteenCurves(benchmark::State& state) {
         state.SkipWithError("expected 14 curves");
         return;
     }
+    std::vector<model::RideCurve> ride;
+    for (const auto& [c, r] : curves) ride.push_back({&c, &r});
     const model::QuarterCar corner = kelmodex::core::CarCorner{}.ride;
     const std::vector<double> hz = model::rideSweepFrequencies();
     const model::Kerb kerb;
     std::size_t samples = 0;
     for (auto _ : state) {
         samples = 0;
-        for (const auto& [c, r] : curves) {
-            const model::RideNumbers n = model::rideNumbers(corner, c, r, hz, kerb);
-            samples += n.kerb.time.size();
-            benchmark::DoNotOptimize(n.responses.data());
+        for (const model::RideResult& n : model::rideNumbersOfCurves(corner, ride, hz, kerb)) {
+            if (!n.numbers) state.SkipWithError(n.error.c_str());
+            samples += n.numbers->kerb.time.size();
+            benchmark::DoNotOptimize(n.numbers->responses.data());
         }
     }
     state.counters["kerb samples"] = static_cast<double>(samples);

@@ -5,18 +5,22 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <atomic>
 #include <numbers>
+#include <thread>
 
 #include <Eigen/Eigenvalues>
 #include <boost/numeric/odeint.hpp>
 
 #include "model/curvenumbers.h"
+#include "model/units.h"
 
 namespace kelmodex::model {
 
 namespace {
 
-constexpr double kGravity = 9.80665;  // m/s^2, the static tyre load W = (m_s + m_u) g
+// m/s^2, the static tyre load W = (m_s + m_u) g
+constexpr double kGravity = kNewtonsPerKilogramForce;
 
 std::string number(double x) {
     char buf[32];
@@ -33,6 +37,56 @@ void checkPositive(double x, const char* name, const char* unit) {
 
 // N/mm to N/m.
 constexpr double kPerMetre = 1000.0;
+
+// A branch as branchForce reads it, made ready for many lookups at slowly moving velocities:
+// the origin prepended where the first sample is not at 0, and the segment of the last lookup
+// kept, so that a lookup walks a step or two instead of searching. Same segment, same
+// arithmetic, same force as branchForce; a branch whose velocities fall somewhere is left to
+// branchForce itself.
+class BranchLookup {
+  public:
+    explicit BranchLookup(const CurveBranch& b) : branch_(b) {
+        const std::size_t n = std::min(b.velocity.size(), b.force.size());
+        if (n == 0) return;
+        if (b.velocity[0] != 0) {
+            v_.push_back(0);
+            f_.push_back(0);
+        }
+        v_.insert(v_.end(), b.velocity.begin(), b.velocity.begin() + static_cast<std::ptrdiff_t>(n));
+        f_.insert(f_.end(), b.force.begin(), b.force.begin() + static_cast<std::ptrdiff_t>(n));
+        sorted_ = v_.size() >= 2 && std::is_sorted(v_.begin(), v_.end());
+    }
+    double operator()(double v) {
+        if (!sorted_) return branchForce(branch_, v);
+        const std::size_t last = v_.size() - 1;
+        // The segment j holds v when v_[j-1] <= v < v_[j], the first and last segments open
+        // outwards: the segment branchForce's search finds.
+        const auto holds = [&](std::size_t j) {
+            return (j == 1 || v_[j - 1] <= v) && (j == last || v_[j] > v);
+        };
+        std::size_t j = hint_;
+        if (!holds(j)) {
+            if (j < last && holds(j + 1)) {
+                ++j;
+            } else if (j > 1 && holds(j - 1)) {
+                --j;
+            } else {
+                const auto above = std::upper_bound(v_.begin(), v_.end(), v) - v_.begin();
+                j = std::clamp<std::size_t>(static_cast<std::size_t>(above), 1, last);
+            }
+        }
+        hint_ = j;
+        const double v0 = v_[j - 1], v1 = v_[j], f0 = f_[j - 1], f1 = f_[j];
+        if (!(v1 != v0)) return f1;
+        return f0 + (f1 - f0) * (v - v0) / (v1 - v0);
+    }
+
+  private:
+    const CurveBranch& branch_;
+    std::vector<double> v_, f_;
+    bool sorted_ = false;
+    std::size_t hint_ = 1;
+};
 
 }  // namespace
 
@@ -178,9 +232,8 @@ KerbStrike kerbStrike(const QuarterCar& car, const CurveBranch& compression,
     const auto road = [&](double t) {
         return t < tau ? h * (1 - std::cos(std::numbers::pi * t / tau)) / 2 : h;
     };
-    const auto damper = [&](double v) {
-        return v >= 0 ? branchForce(compression, v) : branchForce(rebound, -v);
-    };
+    BranchLookup compressionForce(compression), reboundForce(rebound);
+    const auto damper = [&](double v) { return v >= 0 ? compressionForce(v) : reboundForce(-v); };
     // The accelerations of body and wheel, and the tyre's load change T >= -W.
     struct Accel {
         double body, wheel, tyre;
@@ -191,7 +244,15 @@ KerbStrike kerbStrike(const QuarterCar& car, const CurveBranch& compression,
         const double tyre = std::max(kt * (road(t) - x[2]), -weight);
         return Accel{(spring + f) / ms, (-spring - f + tyre) / mu, tyre};
     };
+    // A smooth curve takes about 20,000 evaluations per simulated second; a curve so jagged
+    // that the steps shrink without end is refused instead of freezing the program.
+    const double budget = 100000 + 500000 * kerb.duration;
+    double evaluations = 0;
     const auto system = [&](const State& x, State& dxdt, double t) {
+        if (++evaluations > budget) {
+            throw RideError("The kerb strike did not finish: the curve is too uneven to follow "
+                            "(its force jumps between neighbouring samples).");
+        }
         const Accel a = accelerations(x, t);
         dxdt[0] = x[1];
         dxdt[1] = a.body;
@@ -248,6 +309,32 @@ RideNumbers rideNumbers(const QuarterCar& car, const CurveBranch& compression,
     r.responses = rideResponses(car, r.damping, frequencies);
     r.kerb = kerbStrike(car, compression, rebound, kerb);
     return r;
+}
+
+std::vector<RideResult> rideNumbersOfCurves(const QuarterCar& car,
+                                            const std::vector<RideCurve>& curves,
+                                            const std::vector<double>& frequencies,
+                                            const Kerb& kerb) {
+    std::vector<RideResult> out(curves.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < curves.size(); i = next++) {
+            try {
+                if (!curves[i].compression || !curves[i].rebound) throw RideError("The curve has no branches.");
+                out[i].numbers = rideNumbers(car, *curves[i].compression, *curves[i].rebound,
+                                             frequencies, kerb);
+            } catch (const std::exception& e) {
+                out[i].error = e.what();
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), curves.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    return out;
 }
 
 std::vector<double> defaultRideFrequencies() { return {1, 2, 4, 8, 12, 16, 20}; }

@@ -5,6 +5,7 @@
 // the wheel, as the chart draws it in SI: compression forces positive, rebound negative.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,6 +105,21 @@ struct RideNumbers {
 RideNumbers rideNumbers(const QuarterCar& car, const CurveBranch& compression,
                         const CurveBranch& rebound, const std::vector<double>& frequencies,
                         const Kerb& kerb);
+
+// The ride numbers of several curves on one corner, computed side by side on the machine's
+// cores; a curve the model refuses gets its message instead (in its place).
+struct RideCurve {
+    const CurveBranch* compression = nullptr;
+    const CurveBranch* rebound = nullptr;
+};
+struct RideResult {
+    std::optional<RideNumbers> numbers;
+    std::string error;
+};
+std::vector<RideResult> rideNumbersOfCurves(const QuarterCar& car,
+                                            const std::vector<RideCurve>& curves,
+                                            const std::vector<double>& frequencies,
+                                            const Kerb& kerb);
 
 // The default frequencies of the command-line tool, and the ride view's sweep: 200 points
 // spaced evenly in log from 0.5 to 30 Hz.

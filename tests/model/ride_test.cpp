@@ -268,3 +268,71 @@ TEST(Ride, SweepFrequenciesSpanHalfToThirtyHertz) {
 
 }  // namespace
 }  // namespace kelmodex::model
+
+namespace kelmodex::model {
+namespace {
+
+TEST(RideNumbersOfCurves, EqualOneByOneAndKeepEachRefusalInItsPlace) {
+    // Curves with many samples and unequal spacing, so the kerb strike's force lookups walk
+    // and jump between segments.
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> step(0.0005, 0.02), slope(2000, 9000);
+    std::vector<std::pair<CurveBranch, CurveBranch>> curves;
+    for (int c = 0; c < 6; ++c) {
+        CurveBranch comp, reb;
+        double v = c % 2 ? 0.0 : step(rng);  // every other curve starts off the origin
+        const double sc = slope(rng), sr = slope(rng);
+        while (v < 3) {
+            comp.velocity.push_back(v);
+            reb.velocity.push_back(v);
+            comp.force.push_back(sc * v / (1 + 4 * v));
+            reb.force.push_back(-sr * v / (1 + 3 * v));
+            v += step(rng);
+        }
+        curves.emplace_back(comp, reb);
+    }
+    const CurveBranch shortBranch{{0, 0.1}, {0, -200}};
+    // A curve whose force jumps up and down between neighbouring samples: refused, not a freeze.
+    CurveBranch jagged;
+    for (int i = 0; i < 20000; ++i) {
+        jagged.velocity.push_back(i * 0.0002);
+        jagged.force.push_back(i * 2.0 + (i % 2 ? 1500 : 0));
+    }
+    try {
+        kerbStrike({400, 60, 200, 400}, jagged, curves[0].second, Kerb{});
+        ADD_FAILURE() << "a jagged curve was not refused";
+    } catch (const RideError& e) {
+        EXPECT_NE(std::string(e.what()).find("too uneven"), std::string::npos) << e.what();
+    }
+    std::vector<RideCurve> ride;
+    for (const auto& [c, r] : curves) ride.push_back({&c, &r});
+    ride.insert(ride.begin() + 2, RideCurve{&curves[0].first, &shortBranch});
+    const QuarterCar car{400, 60, 200, 400};
+    const std::vector<double> hz = rideSweepFrequencies();
+    const std::vector<RideResult> all = rideNumbersOfCurves(car, ride, hz, Kerb{});
+    ASSERT_EQ(all.size(), ride.size());
+    EXPECT_FALSE(all[2].numbers);
+    EXPECT_NE(all[2].error.find("rebound branch ends at 0.1 m/s"), std::string::npos) << all[2].error;
+    for (std::size_t i = 0; i < ride.size(); ++i) {
+        if (i == 2) continue;
+        ASSERT_TRUE(all[i].numbers) << all[i].error;
+        const RideNumbers one = rideNumbers(car, *ride[i].compression, *ride[i].rebound, hz, Kerb{});
+        EXPECT_EQ(all[i].numbers->damping, one.damping);
+        EXPECT_EQ(all[i].numbers->kerb.bodyAcceleration, one.kerb.bodyAcceleration);
+        EXPECT_EQ(all[i].numbers->kerb.velocity, one.kerb.velocity);
+        // The kerb's damper forces are the curve's own: the body acceleration at each sample
+        // follows from the state through branchForce.
+        const KerbStrike& k = all[i].numbers->kerb;
+        for (std::size_t s = 0; s < k.time.size(); s += 97) {
+            const double v = k.velocity[s];
+            const double f = v >= 0 ? branchForce(*ride[i].compression, v)
+                                    : branchForce(*ride[i].rebound, -v);
+            const double spring = 200e3 * k.compression[s] / 1000;
+            EXPECT_NEAR(k.bodyAcceleration[s], (spring + f) / 400, 1e-9 * (1 + std::abs(f)))
+                << "curve " << i << " t " << k.time[s];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelmodex::model
