@@ -69,6 +69,10 @@ DamperSetup damperSetupOf(const core::Setup& s) {
 double choiceItem(const core::Choice& choice, const std::vector<std::string>& items,
                   const std::string& field) {
     const double n = choice.item;
+    // A number that can be no item at all is a damaged file, whatever the text says.
+    if (!(n >= 1) || n != std::floor(n) || !std::isfinite(n)) {
+        throw Error(field + ": item " + text::numberToText(n) + " is not a whole item number");
+    }
     const bool numberFits = isItemNumber(n, items.size());
     if (choice.text.empty()) {
         if (numberFits) return n;

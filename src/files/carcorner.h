@@ -42,8 +42,9 @@ DamperSetup damperSetupOf(const core::Setup& setup);
 // The item a corner's choice selects in a pop-up's list now: the item its text names (a saved
 // valve moves when the library changes; the stored number is taken when its item has that
 // text), or the stored number when the choice has no text. Throws kelmodex::Error, the message
-// beginning with `field` ("corners.LF.damper.cvalve"), when the text names no item of the list
-// or the number is not a whole item number of it.
+// beginning with `field` ("corners.LF.damper.cvalve"), when the number is not a whole number
+// from 1, the text names no item of the list, or there is no text and the number is beyond the
+// list.
 double choiceItem(const core::Choice& choice, const std::vector<std::string>& items,
                   const std::string& field);
 

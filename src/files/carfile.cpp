@@ -224,10 +224,14 @@ class Reader {
         if (!number.is_number()) {
             refuse(path + "." + f.number, "must be an item number, is " + describe(number));
         }
+        const double n = number.get<double>();
+        if (!(n >= 1) || n != std::floor(n) || !std::isfinite(n)) {
+            refuse(path + "." + f.number, "must be a whole item number, is " + describe(number));
+        }
         const std::string field = path + "." + (text.empty() ? f.number : f.text);
         double item = 0;
         try {
-            item = choiceItem(core::Choice{true, number.get<double>(), text}, items, field);
+            item = choiceItem(core::Choice{true, n, text}, items, field);
         } catch (const Error& e) {
             throw Error("The car file '" + what_ + "' cannot be loaded: " + e.what() +
                         ". Nothing was loaded.");
