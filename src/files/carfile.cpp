@@ -276,7 +276,10 @@ class Reader {
 
     int version(const json& top) const {
         const json* f = member(top, "format");
-        if (!f) refuse("format", "missing; a car file begins {\"format\": \"kelmodex car\", ...");
+        if (!f) {
+            refuse("format", "missing: this is not a kelmodex car file (one begins "
+                             "{\"format\": \"kelmodex car\", \"version\": ...)");
+        }
         if (!f->is_string() || f->get<std::string>() != kFormatName) {
             refuse("format", "is " + describe(*f) + ", not \"" + kFormatName +
                                  "\": this is not a kelmodex car file");
@@ -291,8 +294,7 @@ class Reader {
                         "' was written by a newer kelmodex (car file version " +
                         text::numberToText(n) + "); this one reads versions 1 and " +
                         std::to_string(kCarFormatVersion) +
-                        ". Open it with that version, or save the car from it in the older "
-                        "layout. Nothing was loaded.");
+                        ". Open it with the newer kelmodex. Nothing was loaded.");
         }
         if (n < 1) refuse("version", "must be 1 or 2, is " + text::numberToText(n));
         return static_cast<int>(n);

@@ -13,6 +13,7 @@
 #include "files/carcorner.h"
 #include "files/carfile.h"
 #include "files/damperfile.h"
+#include "files/valvelibrary.h"
 #include "tests/files/files_session.h"
 
 namespace kelmodex {
@@ -506,6 +507,31 @@ TEST_F(CarFile, DamperSetupOfUndoesSetupOf) {
         EXPECT_EQ(back.externalstr, d.externalstr);
         EXPECT_EQ(back.pistonstr, d.pistonstr);
     }
+}
+
+}  // namespace
+}  // namespace kelmodex
+
+namespace kelmodex {
+namespace {
+
+TEST_F(CarFile, ASavedValveOfACornerComesBackThroughItsDamperFile) {
+    // A saved valve made of the data set's third compression and rebound valves.
+    const core::State& s = app.state;
+    files::saveValve(app, {"Soft D30", s.compvel.at(2), s.compforce.at(2), s.rebvel.at(2),
+                           s.rebforce.at(2), ""});
+    setUp("Soft D30", "10", "20", "Soft D30", "5", "0", "6");
+    Shown saved = shown();
+    saved.cbleedvalue = saved.popups[1];
+    saved.mrstr = "1.5 ";
+    const core::CarCorner corner = files::cornerFromSetup(core::readSetup(app.gfx));
+    EXPECT_EQ(corner.setup.reboundValve.text, "Soft D30");
+    const fs::path file = path("saved.mat");
+    files::writeCornerDamperFile(file.string(), corner, app.state);
+    setUp("D21", "3", "5", "L100", "12", "9", "7");
+    willOpen(file);
+    run("load");
+    EXPECT_TRUE(shown() == saved);
 }
 
 }  // namespace
