@@ -72,6 +72,15 @@ const TextField* textField(const std::string& name) {
     return nullptr;
 }
 
+// The byte position of the first control character (C0 or DEL), npos when none.
+std::size_t controlByteAt(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return i;
+    }
+    return std::string::npos;
+}
+
 // ---- writing
 
 ordered_json itemJson(const core::Choice& c) {
@@ -80,6 +89,30 @@ ordered_json itemJson(const core::Choice& c) {
         return static_cast<long long>(c.item);
     }
     return c.item;
+}
+
+// What the reader would refuse of a corner's damper, refused before anything is written: a
+// pop-up item that is no whole item number, a text of more than one line.
+void checkWritableDamper(const core::Setup& s, const std::string& path) {
+    for (const ChoiceField& f : kChoices) {
+        const core::Choice& c = s.*(f.choice);
+        if (!c.present) continue;
+        if (!(c.item >= 1) || c.item != std::floor(c.item) || !std::isfinite(c.item)) {
+            throw Error(path + "." + f.number + ": item " + text::numberToText(c.item) +
+                        " is not a whole item number; choose the item again");
+        }
+        if (controlByteAt(c.text) != std::string::npos) {
+            throw Error(path + "." + f.text + ": the item's text holds a control character");
+        }
+    }
+    for (const TextField& f : kTexts) {
+        const auto& text = s.*(f.text);
+        if (text && controlByteAt(*text) != std::string::npos) {
+            throw Error(path + "." + f.name +
+                        ": holds a control character (a line break or tab); retype it on one "
+                        "line");
+        }
+    }
 }
 
 ordered_json damperJson(const core::Setup& s) {
@@ -117,15 +150,6 @@ std::string describe(const json& j) {
         case json::value_t::number_float: return text::numberToText(j.get<double>());
         default: return "of another kind";
     }
-}
-
-// The byte position of the first control character (C0 or DEL), npos when none.
-std::size_t controlByteAt(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return i;
-    }
-    return std::string::npos;
 }
 
 // The deepest nesting of lists and objects, outside strings (stops counting past the limit).
@@ -393,6 +417,7 @@ std::string carToJson(const core::Car& car) {
         // A number the reader refuses is never written: the file must load again.
         try {
             checkCornerRide(c.ride, "corners." + name);
+            checkWritableDamper(c.setup, "corners." + name + ".damper");
         } catch (const Error& e) {
             throw Error("The car cannot be written: " + std::string(e.what()) + ".");
         }

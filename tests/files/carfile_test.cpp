@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -532,6 +533,42 @@ TEST_F(CarFile, ASavedValveOfACornerComesBackThroughItsDamperFile) {
     willOpen(file);
     run("load");
     EXPECT_TRUE(shown() == saved);
+}
+
+}  // namespace
+}  // namespace kelmodex
+
+namespace kelmodex {
+namespace {
+
+TEST_F(CarFile, ACarTheReaderWouldRefuseIsNeverWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(core::Car&)> spoil;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"mass zero", [](core::Car& c) { c.corners[0].ride.sprungMass = 0; },
+         "corners.LF.sprungMass: must be a positive number, is 0"},
+        {"rate infinite", [](core::Car& c) { c.corners[3].ride.springRate = INFINITY; },
+         "corners.RR.springRate: must be a finite number"},
+        {"item between two", [](core::Car& c) { c.corners[2].setup.hsr.item = 2.5; },
+         "corners.LR.damper.rhighvalue: item 2.5 is not a whole item number"},
+        {"box of two lines", [](core::Car& c) { c.corners[1].setup.piston = "46\n40"; },
+         "corners.RF.damper.pistonstr: holds a control character"},
+    };
+    const fs::path file = path("car.json");
+    const core::Car good = files::readCarFile((kFixtures / "version2.json").string(), lists());
+    files::writeCarFile(file.string(), good);
+    const std::string before = readFileBytes(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::Car car = good;
+        c.spoil(car);
+        const std::string message = errorOf([&] { files::writeCarFile(file.string(), car); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(readFileBytes(file), before);
+    }
 }
 
 }  // namespace
