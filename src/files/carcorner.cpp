@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/controls.h"
+#include "files/save.h"
 #include "files/valvelibrary.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
@@ -139,8 +140,10 @@ void applyCorner(core::App& app, const core::CarCorner& corner) {
     plot::valveseatrebound(app);
 }
 
-void writeCornerDamperFile(const std::string& file, const core::CarCorner& corner,
-                           const core::State& state) {
+void writeCornerDamperFile(const core::App& app, const std::string& file,
+                           const core::CarCorner& corner) {
+    refuseToReplace(app, file);
+    const core::State& state = app.state;
     datafile::NamedValues vars = damperVariables(corner.setup);
     // Beside the numbers, the names of the saved valves, as Save writes them: Load finds a
     // saved valve by its name wherever the library holds it.

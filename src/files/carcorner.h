@@ -56,10 +56,11 @@ double choiceItem(const core::Choice& choice, const std::vector<std::string>& it
 void applyCorner(core::App& app, const core::CarCorner& corner);
 
 // Writes the corner's damper as an ordinary damper file, atomically: the twelve variables as
-// Save writes them, and the name of each saved valve it uses (state: the running program's
-// saved valves), so that Load gives back the same set-up. Throws kelmodex::Error naming the
-// file when it cannot be written; a file that was there is then unchanged.
-void writeCornerDamperFile(const std::string& file, const core::CarCorner& corner,
-                           const core::State& state);
+// Save writes them, and the name of each saved valve it uses (app.state's saved valves), so
+// that Load gives back the same set-up. Like Save, it replaces a damper file only, never the
+// valve library or a file of another kind. Throws kelmodex::Error naming the file; a file that
+// was there is then unchanged.
+void writeCornerDamperFile(const core::App& app, const std::string& file,
+                           const core::CarCorner& corner);
 
 }  // namespace kelmodex::files

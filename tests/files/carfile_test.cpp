@@ -447,12 +447,27 @@ TEST_F(CarFile, ACornerGoesIntoTheMainWindowAndOutAsADamperFileThatLoadReads) {
 
     // Exported, the main window changed, then loaded through Load.
     const fs::path file = path("corner.mat");
-    files::writeCornerDamperFile(file.string(), corner, app.state);
+    files::writeCornerDamperFile(app, file.string(), corner);
     setUp("D21", "3", "5", "L100", "12", "9", "7");
     ASSERT_FALSE(shown() == saved);
     willOpen(file);
     run("load");
     EXPECT_TRUE(shown() == saved);
+
+    // Like Save, the export replaces a damper file only.
+    const fs::path library = files::valveLibraryPath(app);
+    fs::create_directories(library.parent_path());
+    writeFileBytes(library, "the library");
+    const fs::path text = path("export.txt");
+    const std::string textBefore = readFileBytes(text);
+    for (const fs::path& kept : {library, text}) {
+        const std::string refused =
+            errorOf([&] { files::writeCornerDamperFile(app, kept.string(), corner); });
+        EXPECT_NE(refused.find("Nothing was saved; choose another name."), std::string::npos)
+            << refused;
+    }
+    EXPECT_EQ(readFileBytes(library), "the library");
+    EXPECT_EQ(readFileBytes(text), textBefore);
 
     // Put back from another window: the main window takes it, whatever figure is current.
     setUp("D21", "3", "5", "L100", "12", "9", "7");
@@ -528,7 +543,7 @@ TEST_F(CarFile, ASavedValveOfACornerComesBackThroughItsDamperFile) {
     const core::CarCorner corner = files::cornerFromSetup(core::readSetup(app.gfx));
     EXPECT_EQ(corner.setup.reboundValve.text, "Soft D30");
     const fs::path file = path("saved.mat");
-    files::writeCornerDamperFile(file.string(), corner, app.state);
+    files::writeCornerDamperFile(app, file.string(), corner);
     setUp("D21", "3", "5", "L100", "12", "9", "7");
     willOpen(file);
     run("load");
