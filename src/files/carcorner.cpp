@@ -153,7 +153,8 @@ void writeCornerDamperFile(const core::App& app, const std::string& file,
                    state.savedValves.end();
     };
     if (isSaved(corner.setup.compressionValve)) {
-        vars.emplace_back(kCompressionValveName, datafile::Value::text(corner.setup.compressionValve.text));
+        vars.emplace_back(kCompressionValveName,
+                          datafile::Value::text(corner.setup.compressionValve.text));
     }
     if (isSaved(corner.setup.reboundValve)) {
         vars.emplace_back(kReboundValveName, datafile::Value::text(corner.setup.reboundValve.text));

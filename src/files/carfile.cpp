@@ -136,19 +136,25 @@ ordered_json damperJson(const core::Setup& s) {
 
 std::string describe(const json& j) {
     switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "a list";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::array:
+            return "a list";
         case json::value_t::string: {
             std::string t = j.get<std::string>();
             if (t.size() > 40) t = t.substr(0, 37) + "...";
             return "the text \"" + t + "\"";
         }
-        case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+        case json::value_t::boolean:
+            return j.get<bool>() ? "true" : "false";
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:
-        case json::value_t::number_float: return text::numberToText(j.get<double>());
-        default: return "of another kind";
+        case json::value_t::number_float:
+            return text::numberToText(j.get<double>());
+        default:
+            return "of another kind";
     }
 }
 
@@ -275,8 +281,7 @@ class Reader {
             const json* j = member(d, spring);
             if (j && !j->is_null() && !j->is_number()) {
                 refuse(path + "." + spring,
-                       "must be null (no control of the main window holds it), is " +
-                           describe(*j));
+                       "must be null (no control of the main window holds it), is " + describe(*j));
             }
         }
         return s;
@@ -286,14 +291,14 @@ class Reader {
         requireObject(c, path, "a corner");
         core::CarCorner corner;
         corner.setup = damper(required(c, "damper", path + ".damper"), path + ".damper");
-        corner.ride.sprungMass = rideNumber(c, "sprungMass", path + ".sprungMass", kMinCornerMass,
-                                            kMaxCornerMass, "kg");
+        corner.ride.sprungMass =
+            rideNumber(c, "sprungMass", path + ".sprungMass", kMinCornerMass, kMaxCornerMass, "kg");
         corner.ride.unsprungMass = rideNumber(c, "unsprungMass", path + ".unsprungMass",
                                               kMinCornerMass, kMaxCornerMass, "kg");
         corner.ride.springRate = rideNumber(c, "springRate", path + ".springRate", kMinCornerRate,
                                             kMaxCornerRate, "N/mm");
-        corner.ride.tyreRate = rideNumber(c, "tyreRate", path + ".tyreRate", kMinCornerRate,
-                                          kMaxCornerRate, "N/mm");
+        corner.ride.tyreRate =
+            rideNumber(c, "tyreRate", path + ".tyreRate", kMinCornerRate, kMaxCornerRate, "N/mm");
         corner.note = freeText(c, "note", path + ".note");
         return corner;
     }
@@ -301,8 +306,9 @@ class Reader {
     int version(const json& top) const {
         const json* f = member(top, "format");
         if (!f) {
-            refuse("format", "missing: this is not a kelmodex car file (one begins "
-                             "{\"format\": \"kelmodex car\", \"version\": ...)");
+            refuse("format",
+                   "missing: this is not a kelmodex car file (one begins "
+                   "{\"format\": \"kelmodex car\", \"version\": ...)");
         }
         if (!f->is_string() || f->get<std::string>() != kFormatName) {
             refuse("format", "is " + describe(*f) + ", not \"" + kFormatName +
@@ -340,10 +346,10 @@ class Reader {
         if (format == 1) {
             // The earlier layout: a list of the four corners in the order LF, RF, LR, RR.
             if (!corners.is_array() || corners.size() != 4) {
-                refuse("corners", "must be a list of four corners (LF, RF, LR, RR), is " +
-                                      (corners.is_array()
-                                           ? "a list of " + std::to_string(corners.size())
-                                           : describe(corners)));
+                refuse("corners",
+                       "must be a list of four corners (LF, RF, LR, RR), is " +
+                           (corners.is_array() ? "a list of " + std::to_string(corners.size())
+                                               : describe(corners)));
             }
             for (std::size_t i = 0; i < 4; ++i) {
                 car.corners[i] = corner(corners[i], "corners[" + std::to_string(i) + "]");
@@ -434,8 +440,9 @@ std::string carToJson(const core::Car& car) {
     try {
         return top.dump(2) + "\n";
     } catch (const nlohmann::json::exception&) {
-        throw Error("The car cannot be written: one of its texts (a name, note or damper text) "
-                    "is not valid UTF-8 text. Retype it.");
+        throw Error(
+            "The car cannot be written: one of its texts (a name, note or damper text) "
+            "is not valid UTF-8 text. Retype it.");
     }
 }
 
@@ -446,17 +453,18 @@ core::Car carFromJson(const std::string& text, const model::ItemLists& lists,
                     "; a car file is at most 1 MB, so this is none. Nothing was loaded.");
     }
     if (nestingDepth(text) > kMaxDepth) {
-        throw Error("The car file '" + what + "' is not a kelmodex car file: its lists and "
-                    "objects nest more than " + std::to_string(kMaxDepth) +
-                    " deep. Nothing was loaded.");
+        throw Error("The car file '" + what +
+                    "' is not a kelmodex car file: its lists and "
+                    "objects nest more than " +
+                    std::to_string(kMaxDepth) + " deep. Nothing was loaded.");
     }
     json top;
     try {
         top = json::parse(text);
     } catch (const json::parse_error& e) {
         std::string reason = e.what();
-        if (const auto close = reason.find("] "); reason.rfind("[json.exception", 0) == 0 &&
-                                                    close != std::string::npos) {
+        if (const auto close = reason.find("] ");
+            reason.rfind("[json.exception", 0) == 0 && close != std::string::npos) {
             reason = reason.substr(close + 2);
         }
         throw Error("The car file '" + what + "' is not JSON text (" + reason + ", byte " +
@@ -512,7 +520,8 @@ void writeCarFile(const std::string& file, const core::Car& car) {
             }
         }
         if (!isCar) {
-            throw Error("'" + file + "' is not a car file; a car save replaces only a car file. "
+            throw Error("'" + file +
+                        "' is not a car file; a car save replaces only a car file. "
                         "Nothing was saved; choose another name.");
         }
     }

@@ -111,8 +111,8 @@ class CarFile : public ::testing::Test, public testing::FilesSession {
 
 // Random texts with what JSON must escape: quotes, backslashes, tabs, non-ASCII letters.
 std::string randomText(std::mt19937& rng, bool multiLine) {
-    static const std::vector<std::string> pieces = {
-        "a", "Z", " ", "\"", "\\", "/", "7", "é", "Ø", "°", "{", "]", ",", "\t", "—", "1e3"};
+    static const std::vector<std::string> pieces = {"a", "Z", " ", "\"", "\\", "/",  "7", "é",
+                                                    "Ø", "°", "{", "]",  ",",  "\t", "—", "1e3"};
     std::string out;
     const int n = std::uniform_int_distribution<int>(0, 12)(rng);
     for (int i = 0; i < n; ++i) {
@@ -259,56 +259,77 @@ TEST_F(CarFile, BadFilesAreRefusedNamingTheFieldAndChangeNothing) {
         std::vector<std::string> says;
     };
     const Case cases[] = {
-        {"negative mass", edited({"corners", "LF", "sprungMass"}, -3),
+        {"negative mass",
+         edited({"corners", "LF", "sprungMass"}, -3),
          {"corners.LF.sprungMass: must be a positive number, is -3"}},
-        {"mass out of range", edited({"corners", "RF", "unsprungMass"}, 20000),
+        {"mass out of range",
+         edited({"corners", "RF", "unsprungMass"}, 20000),
          {"corners.RF.unsprungMass: must be between 0.1 and 10000 kg, is 20000"}},
-        {"rate out of range", edited({"corners", "LR", "springRate"}, 0.05),
+        {"rate out of range",
+         edited({"corners", "LR", "springRate"}, 0.05),
          {"corners.LR.springRate: must be between 0.1 and 1000000 N/mm"}},
-        {"rate as text", edited({"corners", "RR", "tyreRate"}, "300"),
+        {"rate as text",
+         edited({"corners", "RR", "tyreRate"}, "300"),
          {"corners.RR.tyreRate: must be a number (N/mm), is the text \"300\""}},
-        {"mass missing", edited({"corners", "RF", "sprungMass"}, nullptr),
+        {"mass missing",
+         edited({"corners", "RF", "sprungMass"}, nullptr),
          {"corners.RF.sprungMass: missing"}},
-        {"item beyond the list, named nowhere", chigh52,
+        {"item beyond the list, named nowhere",
+         chigh52,
          {"corners.RR.damper.chigh: item 52 is not in the list of 51 items", "fifty-two"}},
-        {"item beyond the list, no text", chighNumberOnly,
+        {"item beyond the list, no text",
+         chighNumberOnly,
          {"corners.RR.damper.chighvalue: item 52 is not in the list of 51 items"}},
-        {"a valve text no longer in the list", renamedValve,
+        {"a valve text no longer in the list",
+         renamedValve,
          {"corners.LR.damper.rvalve: \"L999\" is not in the list", "remove it to take item"}},
-        {"fractional item", damper("cbleedvalue", 2.5),
+        {"fractional item",
+         damper("cbleedvalue", 2.5),
          {"corners.LF.damper.cbleedvalue: must be a whole item number, is 2.5"}},
-        {"item 0", damper("cvalvevalue", 0),
+        {"item 0",
+         damper("cvalvevalue", 0),
          {"corners.LF.damper.cvalvevalue: must be a whole item number, is 0"}},
-        {"item as text", damper("rhighvalue", "3"),
+        {"item as text",
+         damper("rhighvalue", "3"),
          {"corners.LF.damper.rhighvalue: must be an item number, is the text \"3\""}},
-        {"box text as number", damper("pistonstr", 46),
+        {"box text as number",
+         damper("pistonstr", 46),
          {"corners.LF.damper.pistonstr: must be a text or null, is 46"}},
-        {"box text of two lines", damper("mrstr", "1.5\n2"),
+        {"box text of two lines",
+         damper("mrstr", "1.5\n2"),
          {"corners.LF.damper.mrstr: holds the control character 0x0A at byte 4"}},
-        {"box text missing", damper("externalstr", nullptr),
+        {"box text missing",
+         damper("externalstr", nullptr),
          {"corners.LF.damper.externalstr: missing"}},
         {"spring as text", damper("cspringvalue", "soft"), {"corners.LF.damper.cspringvalue"}},
-        {"damper not an object", edited({"corners", "LF", "damper"}, json::array()),
+        {"damper not an object",
+         edited({"corners", "LF", "damper"}, json::array()),
          {"corners.LF.damper: must be an object", "is a list"}},
         {"corner missing", edited({"corners", "LR"}, nullptr), {"corners.LR: missing"}},
-        {"note not a text", edited({"corners", "RF", "note"}, 5),
+        {"note not a text",
+         edited({"corners", "RF", "note"}, 5),
          {"corners.RF.note: must be a text, is 5"}},
         {"car name not a text", edited({"name"}, json::array()), {"name: must be a text"}},
         {"version missing", edited({"version"}, nullptr), {"version: missing"}},
         {"format missing", edited({"format"}, nullptr), {"format: missing"}},
-        {"another format", edited({"format"}, "kelmodex damper"),
+        {"another format",
+         edited({"format"}, "kelmodex damper"),
          {"format: is the text \"kelmodex damper\"", "not a kelmodex car file"}},
         {"version 0", edited({"version"}, 0), {"version: must be 1 or 2, is 0"}},
         {"version as text", edited({"version"}, "2"), {"version: must be a whole number"}},
-        {"newer version", edited({"version"}, 3),
+        {"newer version",
+         edited({"version"}, 3),
          {"was written by a newer kelmodex (car file version 3); this one reads versions 1 "
           "and 2"}},
-        {"version 1 with named corners", edited({"version"}, 1),
+        {"version 1 with named corners",
+         edited({"version"}, 1),
          {"corners: must be a list of four corners (LF, RF, LR, RR), is an object"}},
-        {"not JSON", "{\"format\": \"kelmodex car\",\n \"version\": 2,,}",
+        {"not JSON",
+         "{\"format\": \"kelmodex car\",\n \"version\": 2,,}",
          {"is not JSON text", "line 2", "byte"}},
         {"a list, not an object", "[1, 2]", {"is not a kelmodex car file", "a list"}},
-        {"nested beyond reason", std::string(100000, '[') + std::string(100000, ']'),
+        {"nested beyond reason",
+         std::string(100000, '[') + std::string(100000, ']'),
          {"nest more than"}},
         {"more than a megabyte", edited({"note"}, std::string(1100000, 'x')), {"at most 1 MB"}},
     };
@@ -342,8 +363,8 @@ TEST_F(CarFile, UnknownKeysOfANewerMinorAdditionAreIgnored) {
 
 TEST(CarFileChoices, AValveTextWinsOverAMovedNumber) {
     // The car was saved when the library held S1 only; S0 has come before it since.
-    model::ItemLists then{{"D10", "D20", "S1"}, {"L10", "S1"}, {"0", "1"}, {"0", "1"},
-                          {"0", "1"}, {"0", "1"}};
+    model::ItemLists then{{"D10", "D20", "S1"}, {"L10", "S1"}, {"0", "1"},
+                          {"0", "1"},           {"0", "1"},    {"0", "1"}};
     core::Car car;
     for (core::CarCorner& c : car.corners) {
         c.setup.compressionValve = core::choiceOf(then.compressionValves, 3);
@@ -496,7 +517,8 @@ TEST_F(CarFile, DamperSetupOfUndoesSetupOf) {
     std::mt19937 rng(seed);
     const model::ItemLists l = lists();
     const auto item = [&](const std::vector<std::string>& items) {
-        return static_cast<double>(std::uniform_int_distribution<std::size_t>(1, items.size())(rng));
+        return static_cast<double>(
+            std::uniform_int_distribution<std::size_t>(1, items.size())(rng));
     };
     for (int i = 0; i < 50; ++i) {
         files::DamperSetup d;
