@@ -22,8 +22,8 @@ std::string quotedPath(const fs::path& file) {
     return "'" + file.string() + "' ";
 }
 
-// A damper save replaces a damper file only: never the valve library, nor a data file or any
-// other file a save of another kind wrote, which would be lost.
+}  // namespace
+
 void refuseToReplace(const core::App& app, const fs::path& file) {
     const std::string nothing = " Nothing was saved; choose another name.";
     if (isValveLibraryFile(app, file)) {
@@ -62,8 +62,6 @@ void refuseToReplace(const core::App& app, const fs::path& file) {
                     missing + " missing); a damper save replaces only a damper file." + nothing);
     }
 }
-
-}  // namespace
 
 void save(core::App& app) {
     auto file = chooseFileToSave(app, "*.mat", "Save As...");

@@ -302,6 +302,7 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
 
     const fs::path& path() const { return path_; }
+    int descriptor() const { return fd_; }
     // Gives the new file the mode (and, where allowed, the owner) of the one it replaces.
     void takeOverFrom(const struct stat& old, const fs::path& target) {
         if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
@@ -323,6 +324,33 @@ class TempFile {
     int fd_ = -1;
     fs::path path_;
 };
+
+// The file a write replaces: what a link points to (not the link), whether it exists and its
+// mode; a folder or a read-only file is refused. Leftovers of killed writes beside it go.
+struct Replaced {
+    fs::path target;
+    struct stat old {};
+    bool replacing = false;
+};
+
+Replaced replacedFile(const fs::path& file) {
+    std::error_code ec;
+    Replaced r;
+    r.target = file;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        r.target = fs::canonical(file, ec);  // replace what the link points to, not the link
+        if (ec) r.target = file;
+    }
+    if (fs::is_directory(r.target, ec)) {
+        throw Error("Cannot write data file " + quoted(file) + ": it is a folder");
+    }
+    if (isReadOnly(r.target)) {
+        throw Error("Cannot write data file " + quoted(file) + ": it is read-only");
+    }
+    r.replacing = ::stat(r.target.c_str(), &r.old) == 0;
+    removeLeftoverTempFiles(r.target.has_parent_path() ? r.target.parent_path() : fs::path("."));
+    return r;
+}
 
 }  // namespace
 
@@ -375,21 +403,8 @@ void writeVariables(const fs::path& file, const NamedValues& variables) {
         vars.push_back(toMatVar(name.c_str(), value, name, file));
     }
 
-    std::error_code ec;
-    fs::path target = file;
-    if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        target = fs::canonical(file, ec);  // replace what the link points to, not the link
-        if (ec) target = file;
-    }
-    if (fs::is_directory(target, ec)) {
-        throw Error("Cannot write data file " + quoted(file) + ": it is a folder");
-    }
-    if (isReadOnly(target)) {
-        throw Error("Cannot write data file " + quoted(file) + ": it is read-only");
-    }
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    removeLeftoverTempFiles(target.has_parent_path() ? target.parent_path() : fs::path("."));
+    const Replaced replaced = replacedFile(file);
+    const fs::path& target = replaced.target;
     TempFile temp(target);
     {
         MatPtr mat(Mat_CreateVer(temp.path().string().c_str(), nullptr, MAT_FT_MAT5));
@@ -415,8 +430,30 @@ void writeVariables(const fs::path& file, const NamedValues& variables) {
         throw Error("Cannot write data file " + quoted(file) +
                     ": the new file came out incomplete");
     }
-    if (replacing) temp.takeOverFrom(old, file);
+    if (replaced.replacing) temp.takeOverFrom(replaced.old, file);
     temp.renameTo(target);
+}
+
+void writeFileBytes(const fs::path& file, const std::string& bytes) {
+    const Replaced replaced = replacedFile(file);
+    TempFile temp(replaced.target);
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(temp.descriptor(), at, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            throw Error("Cannot write file " + quoted(file) + ": " +
+                        std::strerror(written < 0 ? errno : EIO));
+        }
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(temp.descriptor()) != 0) {
+        throw Error("Cannot write file " + quoted(file) + ": " + std::strerror(errno));
+    }
+    if (replaced.replacing) temp.takeOverFrom(replaced.old, file);
+    temp.renameTo(replaced.target);
 }
 
 }  // namespace kelmodex::datafile

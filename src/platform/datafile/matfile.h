@@ -42,4 +42,9 @@ bool isReadOnly(const std::filesystem::path& file);
 // in the folder are removed first. Throws kelmodex::Error naming the file.
 void writeVariables(const std::filesystem::path& file, const NamedValues& variables);
 
+// Writes bytes as the whole file, in the same safe way: beside the old file, flushed to disk,
+// then renamed over it with the old file's permissions; a failed write leaves the old file as
+// it was. Throws kelmodex::Error naming the file.
+void writeFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
 }  // namespace kelmodex::datafile
