@@ -3,6 +3,7 @@
 #include "car/carwindow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -549,6 +550,13 @@ core::Setup cornerSetup(const core::Setup& main, const core::Setup& corner) {
     return s;
 }
 
+// "2  Comp: D21 ..." -> "2 LF  Comp: D21 ...": the corner's name after the curve's number.
+std::string withCorner(const std::string& id, std::size_t corner) {
+    std::size_t digits = 0;
+    while (digits < id.size() && std::isdigit(static_cast<unsigned char>(id[digits]))) ++digits;
+    return id.substr(0, digits) + (digits ? " " : "") + cornerName(corner) + id.substr(digits);
+}
+
 }  // namespace
 
 std::array<std::string, 3> setupSummary(const core::CarCorner& corner) {
@@ -624,15 +632,13 @@ void plotAllFour(core::App& app) {
                         e.what() + " Nothing was plotted.");
         }
     }
-    // Each curve's identification names its corner.
+    // Each curve's identification line names its corner, after the curve's number.
     for (std::size_t k = 0; k < 4; ++k) {
         core::OverlayRecord& r = s.plotdata[static_cast<std::size_t>(slots[k] - 1)];
-        r.curveID1 = std::string(cornerName(k)) + " " + r.curveID1;
-        r.curveID2 = std::string(cornerName(k)) + " " + r.curveID2;
+        r.curveID1 = withCorner(r.curveID1, k);
         s.chartCurve[k] = slots[k];
     }
     s.curveID1 = s.plotdata[static_cast<std::size_t>(slots[3] - 1)].curveID1;
-    s.curveID2 = s.plotdata[static_cast<std::size_t>(slots[3] - 1)].curveID2;
     plot::redrawChart(app, plot::checkRedraw(app.setup, limits, s.counter, s));
     plot::heldCurveRedraw(app, limits, app.setup.holdImport, app.setup.holdRoehrig);
     app.gfx.selectFigure(core::kMainWindow);
