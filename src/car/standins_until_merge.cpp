@@ -1,7 +1,5 @@
-// STAND-IN, to be deleted when the car file module (files/carfile.cpp, files/carcorner.*) and
-// the ride model (model/ride.cpp) are in: just enough of them for the Car window to link and run
-// on this branch. Not the real file format nor the real ride model.
-#include <cmath>
+// STAND-IN, to be deleted when the car file module (files/carfile.cpp, files/carcorner.*) is in:
+// just enough of it for the Car window to link and run on this branch. Not the real file format.
 #include <fstream>
 #include <sstream>
 
@@ -11,8 +9,6 @@
 #include "core/windows.h"
 #include "files/carfile.h"
 #include "files/damperfile.h"
-#include "model/curvenumbers.h"
-#include "model/ride.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
 
@@ -145,66 +141,3 @@ void writeCornerDamperFile(const std::string& file, const core::CarCorner& corne
 }
 
 }  // namespace kelmodex::files
-
-namespace kelmodex::model {
-
-void checkQuarterCar(const QuarterCar& car) {
-    for (auto [v, n] : {std::pair{car.sprungMass, "sprung mass"}, std::pair{car.unsprungMass, "unsprung mass"},
-                        std::pair{car.springRate, "spring rate"}, std::pair{car.tyreRate, "tyre rate"}}) {
-        if (!std::isfinite(v) || v <= 0) throw RideError(std::string("The ") + n + " is not a positive number.");
-    }
-}
-
-double lowSpeedDamping(const CurveBranch& compression, const CurveBranch& rebound) {
-    std::vector<double> rf(rebound.force.size());
-    for (std::size_t i = 0; i < rf.size(); ++i) rf[i] = std::abs(rebound.force[i]);
-    try {
-        const double c = fitTwoSlopes({compression.velocity, compression.force, "curve", "compression", "m/s"}, 0.254).lowSpeed;
-        const double r = fitTwoSlopes({rebound.velocity, rf, "curve", "rebound", "m/s"}, 0.254).lowSpeed;
-        return (c + r) / 2;
-    } catch (const CurveNumbersError& e) {
-        throw RideError(e.what());
-    }
-}
-
-RideModes rideModes(const QuarterCar& car, double c) {
-    RideModes m;
-    const double ks = car.springRate * 1000, kt = car.tyreRate * 1000;
-    const double wb = std::sqrt(ks * kt / (ks + kt) / car.sprungMass);
-    const double ww = std::sqrt((ks + kt) / car.unsprungMass);
-    m.bodyFrequency = wb / (2 * M_PI);
-    m.bodyDamping = c / (2 * std::sqrt(ks * kt / (ks + kt) * car.sprungMass));
-    m.wheelFrequency = ww / (2 * M_PI);
-    m.wheelDamping = c / (2 * std::sqrt((ks + kt) * car.unsprungMass));
-    return m;
-}
-
-std::vector<RideResponse> rideResponses(const QuarterCar&, double, const std::vector<double>& f) {
-    std::vector<RideResponse> out;
-    for (double x : f) out.push_back({x, 0, 0});
-    return out;
-}
-
-void checkKerb(const Kerb&) {}
-
-KerbStrike kerbStrike(const QuarterCar&, const CurveBranch&, const CurveBranch&, const Kerb&) {
-    return {};
-}
-
-RideNumbers rideNumbers(const QuarterCar& car, const CurveBranch& compression,
-                        const CurveBranch& rebound, const std::vector<double>& frequencies,
-                        const Kerb& kerb) {
-    checkQuarterCar(car);
-    RideNumbers r;
-    r.damping = lowSpeedDamping(compression, rebound);
-    r.modes = rideModes(car, r.damping);
-    r.responses = rideResponses(car, r.damping, frequencies);
-    r.kerb = kerbStrike(car, compression, rebound, kerb);
-    return r;
-}
-
-std::vector<double> defaultRideFrequencies() { return {1, 2, 4, 8, 12, 16, 20}; }
-std::vector<double> rideSweepFrequencies() { return {}; }
-void checkFrequencies(const std::vector<double>&) {}
-
-}  // namespace kelmodex::model
