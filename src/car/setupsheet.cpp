@@ -211,7 +211,8 @@ int showSetupSheet(core::App& app) {
         add(text(line, {20, ty, 520, 11}, font));
         ty -= 10.5;
     }
-    double by = std::min(cy, 270.0);
+    // Below the chart and its velocity label.
+    double by = 240;
     for (++row; row < table.size(); ++row) {
         std::string line = table[row].size() == 1 ? table[row][0] : left(table[row][0], 18);
         for (std::size_t j = 1; j < table[row].size(); ++j) line += right(table[row][j], 10);
