@@ -557,6 +557,19 @@ std::string withCorner(const std::string& id, std::size_t corner) {
     return id.substr(0, digits) + (digits ? " " : "") + cornerName(corner) + id.substr(digits);
 }
 
+// Adds the extension to a name typed without one. The dialog asked about the name typed; a file
+// under the name with the extension added is asked about here. False: the user keeps the file.
+bool withExtension(core::App& app, std::filesystem::path& file, const char* extension,
+                   const std::string& title) {
+    if (file.has_extension()) return true;
+    file += extension;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return true;
+    const std::optional<std::size_t> answer = app.services->askChoice(
+        title, "The file '" + file.string() + "' exists. Replace it?", {"Replace", "Cancel"});
+    return answer == std::size_t{0};
+}
+
 }  // namespace
 
 std::array<std::string, 3> setupSummary(const core::CarCorner& corner) {
@@ -590,7 +603,7 @@ void loadCar(core::App& app) {
 void saveCar(core::App& app) {
     std::optional<std::filesystem::path> file = files::chooseFileToSave(app, "*.json", "Save car");
     if (!file) return;
-    if (!file->has_extension()) *file += ".json";
+    if (!withExtension(app, *file, ".json", "Save car")) return;
     files::writeCarFile(file->string(), app.state.car);
     app.state.hasCar = true;
     app.state.carFile = file->string();
@@ -663,7 +676,7 @@ void exportCorner(core::App& app, std::size_t k) {
     std::optional<std::filesystem::path> file = files::chooseFileToSave(
         app, "*.mat", std::string("Export the ") + cornerName(k) + " corner as a damper file");
     if (!file) return;
-    if (!file->has_extension()) *file += ".mat";
+    if (!withExtension(app, *file, ".mat", "Export")) return;
     files::writeCornerDamperFile(file->string(), corner);
 }
 
@@ -842,14 +855,15 @@ int openCarWindow(core::App& app) {
         r.foreground = graphics::kBlack;
         add(r);
     }
-    add(label("Balance per turn of the four corners' curves", {740, tableTop + 18, 420, 18}));
-    Control bh = label("", {740, tableTop, 428, 14}, "balanceheader");
+    add(label("Balance per turn of the four corners' curves", {740, tableTop - 4, 420, 18}));
+    Control bh = label("", {740, tableTop - 24, 428, 14}, "balanceheader");
     bh.font = kRowFont;
     bh.font.weight = "bold";
     bh.foreground = graphics::kBlack;
     add(bh);
     for (int i = 1; i <= 5; ++i) {
-        Control r = label("", {740, tableTop - kRowHeight * i, 428, 13}, "balancerow" + std::to_string(i));
+        Control r = label("", {740, tableTop - 24 - kRowHeight * i, 428, 13},
+                          "balancerow" + std::to_string(i));
         r.font = kRowFont;
         r.foreground = graphics::kBlack;
         add(r);

@@ -221,7 +221,7 @@ int showSetupSheet(core::App& app) {
     }
 
     // The car's note, at the foot.
-    add(text("Notes: " + orDash(car.note), {560, std::max(20.0, by - 20), 400, 40}, kText, "note"));
+    add(text("Notes: " + orDash(car.note), {560, std::max(20.0, by - 48), 400, 40}, kText, "note"));
     g.touch(n);
     g.selectFigure(core::kMainWindow);
     return n;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -424,6 +425,24 @@ TEST_F(CarWindow, LoadAndSaveCarThroughTheDialogsAndARefusedFileChangesNothing) 
     ASSERT_TRUE(fs::exists(scratch.path() / "mycar.json"));
     EXPECT_EQ(app.state.carFile, (scratch.path() / "mycar.json").string());
     const core::Car saved = app.state.car;
+    // The name typed again without ".json": the existing file is replaced only when the user
+    // says so.
+    const auto fileText = [&] {
+        std::ifstream in(scratch.path() / "mycar.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string written = fileText();
+    typeIn("name", "Other");
+    services.nextSave = {false, "mycar", folder};
+    services.nextChoice.reset();
+    click("savecar");
+    EXPECT_EQ(services.questions, 1);
+    EXPECT_EQ(fileText(), written);
+    services.nextChoice = 0;
+    click("savecar");
+    EXPECT_NE(fileText(), written);
+    typeIn("name", "Saved car");
+    click("savecar");
 
     typeIn("name", "Changed");
     typeIn("tyre2", "100");
