@@ -213,6 +213,7 @@ int showSetupSheet(core::App& app) {
     }
     // Below the chart and its velocity label.
     double by = 240;
+    add(text("Balance per turn of the four corners' curves", {560, by + 14, 400, 14}, {"arial", 8, "bold"}));
     for (++row; row < table.size(); ++row) {
         std::string line = table[row].size() == 1 ? table[row][0] : left(table[row][0], 18);
         for (std::size_t j = 1; j < table[row].size(); ++j) line += right(table[row][j], 10);
