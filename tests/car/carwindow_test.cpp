@@ -468,6 +468,28 @@ TEST_F(CarWindow, LoadAndSaveCarThroughTheDialogsAndARefusedFileChangesNothing) 
     EXPECT_EQ(files::carToJson(app.state.car), files::carToJson(kept));
 }
 
+TEST_F(CarWindow, ACornerExportedAsADamperFileLoadsBackIntoTheMainWindow) {
+    plot();
+    open();
+    mainSetup(kCorners[2]);
+    type("motionratio", "0.7");
+    click("frommain2");
+    const core::Setup corner = app.state.car.corners[1].setup;
+    mainSetup(kCorners[0]);
+    type("motionratio", "1");
+    services.nextSave = {false, "rf", scratch.path().string() + "/"};
+    click("export2");
+    ASSERT_TRUE(fs::exists(scratch.path() / "rf.mat"));
+    services.nextOpen = {false, "rf.mat", scratch.path().string() + "/"};
+    act("load");
+    services.takeErrors();  // what Load tells about the file, if anything
+    const core::Setup main = core::readSetup(app.gfx);
+    EXPECT_EQ(main.compressionValve.item, corner.compressionValve.item);
+    EXPECT_EQ(main.lsc.item, corner.lsc.item);
+    EXPECT_EQ(main.hsr.item, corner.hsr.item);
+    EXPECT_EQ(main.motionRatio, std::optional<std::string>("0.7"));
+}
+
 TEST_F(CarWindow, CopyTableAndSaveAsCsvGiveTheTableTheWindowShows) {
     open();
     fillCorners();
