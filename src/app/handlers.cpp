@@ -2,6 +2,7 @@
 #include "app/handlers.h"
 
 #include "balance/balance.h"
+#include "car/carwindow.h"
 #include "core/kelmodex_processor.h"
 #include "core/windows.h"
 #include "designer/stackdesigner.h"
@@ -63,10 +64,11 @@ void installHandlers(core::App& app) {
     t.install("lsrscan", synthesis::lsrscan);
     t.install("hsrscan", synthesis::hsrscan);
     t.install("linear", synthesis::linear);
-    // The Curve numbers and Track data windows follow every action.
+    // The Curve numbers, Track data and Car windows follow every action.
     app.afterAction = [](core::App& a) {
         plot::followChart(a);
         track::followChart(a);
+        car::followChart(a);
     };
 }
 
@@ -104,6 +106,7 @@ void installChartMenu(core::App& app) {
         [](core::App& x) { designer::openDesignerOnMainValve(x); }, nullptr));
     menu.push_back(entry("Track data\u2026",
                          [](core::App& x) { track::openTrackWindow(x); }, nullptr));
+    menu.push_back(entry("Car\u2026", [](core::App& x) { car::openCarWindow(x); }, nullptr));
 }
 
 }  // namespace kelmodex::app

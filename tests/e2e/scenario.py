@@ -56,7 +56,7 @@ CONTROLS = {
 CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
               "Curve numbers\u2026", "Find valving for the imported curve\u2026",
               "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026",
-              "Track data\u2026"]
+              "Track data\u2026", "Car\u2026"]
 
 NUMBERS = "Curve numbers"
 # Its Copy table button lies 41 px below the window's top edge whatever the
@@ -76,6 +76,17 @@ TRACK_CONTROLS = {"Open log": (12, 606, 100, 24), "Show on chart": (820, 578, 16
 # The sample data logger export the program ships in its data folder.
 TRACK_LOG = "track_sample.csv"
 TRACK_DIALOG = "Open a data logger export (CSV)"
+
+CAR = "Car"
+CAR_SIZE = (1180, 660)
+# Corner n's controls (n = 0..3 for LF, RF, LR, RR) lie 292 pixels right of corner 0's.
+CAR_CONTROLS = {"Plot all four": (232, 626, 110, 24), "Set-up sheet": (348, 626, 110, 24),
+                "name": (54, 594, 260, 22), "track": (522, 594, 260, 22)}
+for _n in range(4):
+    CAR_CONTROLS[f"frommain{_n}"] = (12 + 292 * _n, 443, 112, 24)
+    CAR_CONTROLS[f"sprung{_n}"] = (164 + 292 * _n, 417, 80, 22)
+    CAR_CONTROLS[f"unsprung{_n}"] = (164 + 292 * _n, 391, 80, 22)
+SHEET = "Set-up sheet"
 
 
 class Session:
@@ -490,6 +501,11 @@ class Session:
         self.expect_chart_view_change(before, "Show on chart draws the histogram on the chart")
         self.done()
 
+        self.step("car")
+        sheet_pdf = self.car(pdf)
+        pdf = os.path.join(self.home, "chart_print.pdf")
+        self.done()
+
         self.step("exit")
         self.click("EXIT")
         clicked = time.monotonic()
@@ -507,6 +523,57 @@ class Session:
         self.check_export(export_before, export_after, saved)
         self.check_saved(saved, reloaded)
         self.check_pdf(pdf)
+        self.check_pdf(sheet_pdf)
+
+    def car(self, printed):
+        """Opens Car… from the chart menu, fills the corners from the main window, types their
+        masses, plots all four and prints the set-up sheet. The chart's print (printed) moves
+        aside first, as the print dialog writes the same file name again; returns the sheet's
+        PDF."""
+        os.replace(printed, os.path.join(self.home, "chart_print.pdf"))
+        self.chart_menu("Car\u2026")
+        car = self.window(CAR, CAR_SIZE)
+        self.expect_drawn(car, CAR)
+
+        def in_car(control, text=None):
+            self.x.run("xdotool", "windowraise", str(car))
+            self.x.click(*self.at(control, car, CAR_CONTROLS))
+            if text is not None:
+                self.x.keys("ctrl+a")
+                self.x.type(text)
+                self.x.keys("Return")
+        in_car("name", "Test car")
+        in_car("track", "Knutstorp")
+        for n in range(4):
+            # The front corners at one motion ratio, the rear at another.
+            self.type_into("motionratio", "0.6" if n < 2 else "0.55")
+            in_car(f"frommain{n}")
+            in_car(f"sprung{n}", str(560 + 10 * n))  # lb
+            in_car(f"unsprung{n}", "88")
+        self.shot("_filled")
+        before = self.chart_view()
+        in_car("Plot all four")
+        self.expect_chart_view_change(before, "Plot all four draws the four corners' curves")
+        self.x.run("xdotool", "windowraise", str(car))
+        self.shot("_plotted")
+        self.x.shot(os.path.join(self.shots, "car_window.png"), car)
+        in_car("Set-up sheet")
+        dialog = self.window("Print")
+        self.x.run("xdotool", "windowfocus", "--sync", str(dialog), check=False)
+        self.print_to_file(dialog, printed)
+        self.wait_window_gone("Print", "Print pressed")
+        try:
+            wait_for("the set-up sheet's PDF",
+                     lambda: os.path.isfile(printed) and os.path.getsize(printed) > 0, 20)
+        except StepFailed:
+            self.fail(f"the print dialog to write the set-up sheet to {printed}")
+        sheet = self.window(SHEET)
+        self.expect_drawn(sheet, SHEET)
+        self.x.shot(os.path.join(self.shots, "setup_sheet_window.png"), sheet)
+        sheet_pdf = os.path.join(self.home, "setup_sheet.pdf")
+        os.replace(printed, sheet_pdf)
+        shutil.copy(sheet_pdf, os.path.join(self.shots, "setup_sheet.pdf"))
+        return sheet_pdf
 
     @staticmethod
     def same_file(a, b):
