@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "balance/forcebalance.h"
-#include "car/carcorner_standin.h"
+#include "files/carcorner.h"
 #include "car/setupsheet.h"
 #include "core/controls.h"
 #include "core/kelmodex_processor.h"
@@ -677,7 +677,7 @@ void exportCorner(core::App& app, std::size_t k) {
         app, "*.mat", std::string("Export the ") + cornerName(k) + " corner as a damper file");
     if (!file) return;
     if (!withExtension(app, *file, ".mat", "Export")) return;
-    files::writeCornerDamperFile(file->string(), corner);
+    files::writeCornerDamperFile(app, file->string(), corner);
 }
 
 std::vector<std::vector<std::string>> carTable(core::App& app) {
