@@ -16,9 +16,9 @@ struct CarCorner {
     // items), the four clicks, piston and shaft texts and motion ratio, as a damper file stores
     // them. The units, limit boxes and ticks of the set-up are not part of a corner.
     Setup setup;
-    // kg, kg, N/mm, N/mm; always SI. A new corner starts as a typical race car's corner: body
-    // mode near 2.3 Hz, wheel mode near 15 Hz.
-    model::QuarterCar ride{250, 40, 60, 300};
+    // kg, kg, N/mm, N/mm; always SI. A new corner starts as a typical downforce car's corner:
+    // body mode near 3 Hz, wheel mode near 17 Hz.
+    model::QuarterCar ride{300, 45, 150, 350};
     std::string note;
 };
 
