@@ -211,6 +211,11 @@ model::Kerb kerbOf(const std::function<std::string(const char*)>& text, bool si)
             throw Error(std::string("The ") + b.name + " '" + typed + "' is not a number: type one in " +
                         kerbUnit(b.tag, si) + ".");
         }
+        // The height is checked in the box's unit, so that the message shows what was typed.
+        if (std::strcmp(b.tag, "height") == 0 && !(*v > 0)) {
+            throw Error(std::string("The kerb height ") + typed + " " + kerbUnit(b.tag, si) +
+                        " is not a positive number.");
+        }
         setFromShown(k, b.tag, *v, si);
     }
     try {
@@ -622,11 +627,12 @@ void refresh(core::App& app) {
         status = t.curves.empty() ? "No curve on the chart: plot one to see how it rides."
                                   : "Gains per metre of road height; the kerb rises over a "
                                     "half-cosine ramp of " +
-                                        text::numberToText(t.kerb.length / t.kerb.speed) +
+                                        format("%.3g", t.kerb.length / t.kerb.speed) +
                                         " s and stays up.";
     }
     Control& s = control(app, "status");
     s.string = status;
+    s.foreground = t.curves.empty() || status.rfind("Gains", 0) == 0 ? kLabel : kProblem;
     drawPlots(app, t);
     showTable(app, t);
     app.gfx.touch(app.state.rideWindow);
