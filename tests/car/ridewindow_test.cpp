@@ -347,15 +347,23 @@ TEST_F(RideWindow, FollowingAnActionComputesOnlyCurvesThatChanged) {
     open();
     const double first = std::chrono::duration<double>(Clock::now() - t0).count();
     ASSERT_EQ(table().size(), 15u);
-    // A different kerb: every curve is computed again, and took as long as the first time.
+    // A kerb never used before (results are kept by content for the whole program): every
+    // curve is computed again.
+    const std::string duration =
+        std::to_string(2 + std::chrono::system_clock::now().time_since_epoch().count() % 997 / 1000.0);
     t0 = Clock::now();
-    typeIn("duration", "2.5");
+    typeIn("duration", duration);
     const double changed = std::chrono::duration<double>(Clock::now() - t0).count();
     // Nothing changed for the curves: the window only redraws what it already knows.
-    t0 = Clock::now();
-    for (int k = 0; k < 5; ++k) car::followRide(app);
-    const double same = std::chrono::duration<double>(Clock::now() - t0).count() / 5;
-    EXPECT_LT(same, 0.25 * changed) << "first " << first << " s, new kerb " << changed
+    // The quickest of a few, so that a moment's load on the machine does not count.
+    double same = 1e9;
+    for (int k = 0; k < 5; ++k) {
+        t0 = Clock::now();
+        car::followRide(app);
+        same = std::min(same, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    EXPECT_LT(same, 0.25 * changed) << "duration " << duration << " s; first " << first
+                                    << " s, new kerb " << changed
                                     << " s, unchanged " << same << " s";
 }
 
