@@ -41,7 +41,7 @@ constexpr double kWidth = 1180, kHeight = 660;
 constexpr double kRowHeight = 15, kTableLeft = 12, kTableWidth = kWidth - 24;
 // A character of the rows' fixed-pitch font, in pixels, rounded up (8 pt at 96 dpi).
 constexpr double kCharPixels = 7;
-constexpr std::size_t kCurveChars = 6, kMinIdChars = 12, kMaxIdChars = 40;
+constexpr std::size_t kCurveChars = 6, kMinIdChars = 12, kMaxIdChars = 56;
 const graphics::Font kRowFont{"courier", 8};
 
 // ---- the controls ----
@@ -354,6 +354,7 @@ int chosenCorner(core::App& app) {
 // empty when the car is overdamped on this curve.
 struct Column {
     std::string name, siUnit, usUnit;
+    std::string shortName;  // in the window's narrow column; empty: the name
     std::function<std::optional<double>(const model::RideNumbers&, bool si)> value;
     bool mode = false;
 };
@@ -363,34 +364,36 @@ double usForce(double newtons) { return newtons / model::kNewtonsPerPound; }
 const std::vector<Column>& columns() {
     using N = model::RideNumbers;
     static const std::vector<Column> cols = {
-        {"c", "N s/m", "lbs s/in",
+        {"c", "N s/m", "lbs s/in", "",
          [](const N& n, bool si) -> std::optional<double> {
              return si ? n.damping : usForce(n.damping) * model::kMetresPerInch;
          }},
-        {"body f", "Hz", "Hz", [](const N& n, bool) -> std::optional<double> { return n.modes.bodyFrequency; }, true},
-        {"body \xce\xb6", "", "", [](const N& n, bool) -> std::optional<double> { return n.modes.bodyDamping; }, true},
-        {"wheel f", "Hz", "Hz", [](const N& n, bool) -> std::optional<double> { return n.modes.wheelFrequency; }, true},
-        {"wheel \xce\xb6", "", "", [](const N& n, bool) -> std::optional<double> { return n.modes.wheelDamping; }, true},
-        {"peak body acc", "m/s\xc2\xb2", "m/s\xc2\xb2",
+        {"body f", "Hz", "Hz", "", [](const N& n, bool) -> std::optional<double> { return n.modes.bodyFrequency; }, true},
+        {"body \xce\xb6", "", "", "", [](const N& n, bool) -> std::optional<double> { return n.modes.bodyDamping; }, true},
+        {"wheel f", "Hz", "Hz", "", [](const N& n, bool) -> std::optional<double> { return n.modes.wheelFrequency; }, true},
+        {"wheel \xce\xb6", "", "", "", [](const N& n, bool) -> std::optional<double> { return n.modes.wheelDamping; }, true},
+        {"peak body acc", "m/s\xc2\xb2", "m/s\xc2\xb2", "peak acc",
          [](const N& n, bool) -> std::optional<double> { return n.kerb.peakBodyAcceleration; }},
-        {"min tyre load", "% static", "% static",
+        {"min tyre load", "% static", "% static", "min load",
          [](const N& n, bool) -> std::optional<double> { return n.kerb.minTyreLoad; }},
-        {"max compression", "mm", "in",
+        {"max compression", "mm", "in", "max comp",
          [](const N& n, bool si) -> std::optional<double> {
              return si ? n.kerb.maxCompression : n.kerb.maxCompression / model::kMillimetresPerInch;
          }},
-        {"peak v comp", "m/s", "in/s",
+        {"peak v comp", "m/s", "in/s", "v comp",
          [](const N& n, bool si) -> std::optional<double> {
              return si ? n.kerb.peakCompressionVelocity
                        : n.kerb.peakCompressionVelocity / model::kMetresPerInch;
          }},
-        {"peak v reb", "m/s", "in/s",
+        {"peak v reb", "m/s", "in/s", "v reb",
          [](const N& n, bool si) -> std::optional<double> {
              return si ? n.kerb.peakReboundVelocity : n.kerb.peakReboundVelocity / model::kMetresPerInch;
          }},
     };
     return cols;
 }
+
+const std::string& shortName(const Column& c) { return c.shortName.empty() ? c.name : c.shortName; }
 
 std::optional<double> cellValue(const RideCurve& c, std::size_t col, bool si) {
     if (!c.numbers) return std::nullopt;
@@ -486,7 +489,7 @@ std::string shownCell(const RideCurve& c, std::size_t col, const RideCurve* base
     if (base) {
         const std::optional<double> b = &c != base ? cellValue(*base, col, si) : std::nullopt;
         const std::optional<double> change = b ? model::percentChange(*v, *b) : std::nullopt;
-        s += change ? " (" + format("%+.0f", *change) + "%)" : "";
+        s += change ? " " + format("%+.0f", *change) + "%" : "";
     }
     return s;
 }
@@ -497,7 +500,7 @@ void showTable(core::App& app, const Table& t) {
     std::vector<std::size_t> widths(cols.size());
     for (std::size_t k = 0; k < cols.size(); ++k) {
         const Column& c = cols[k];
-        widths[k] = std::max(shownLength(c.name), shownLength(t.si ? c.siUnit : c.usUnit));
+        widths[k] = std::max(shownLength(shortName(c)), shownLength(t.si ? c.siUnit : c.usUnit));
     }
     std::vector<std::vector<std::string>> cells(t.curves.size());
     std::size_t idChars = shownLength("Identification");
@@ -510,7 +513,7 @@ void showTable(core::App& app, const Table& t) {
         }
     }
     // Two spaces between columns; a table too wide for the window shortens the identification
-    // first, then leaves one space.
+    // (the chart's list shows it in full), then leaves one space.
     const std::size_t room = static_cast<std::size_t>(kTableWidth / kCharPixels);
     std::size_t gap = 2, numbers = 0;
     for (std::size_t w : widths) numbers += w + gap;
@@ -523,7 +526,7 @@ void showTable(core::App& app, const Table& t) {
     std::string header = left("Curve", kCurveChars) + left("Identification", idChars);
     std::string units = std::string(kCurveChars + idChars, ' ');
     for (std::size_t k = 0; k < cols.size(); ++k) {
-        header += right(cols[k].name, widths[k] + gap);
+        header += right(shortName(cols[k]), widths[k] + gap);
         units += right(t.si ? cols[k].siUnit : cols[k].usUnit, widths[k] + gap);
     }
     control(app, "header").string = header;

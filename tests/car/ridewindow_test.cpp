@@ -198,8 +198,8 @@ TEST_F(RideWindow, BaselineShowsChangesInPercentAndTheCornerPopUpPicksTheQuarter
                     *model::percentChange(std::stod(t[r][c]), std::stod(t[2][c])), 1e-9);
     }
     EXPECT_EQ(t[2][change], "") << "the baseline has no change against itself";
-    EXPECT_NE(in("row1").string.find("%)"), std::string::npos);
-    EXPECT_EQ(in("row2").string.find("%)"), std::string::npos);
+    EXPECT_NE(in("row1").string.find("%"), std::string::npos);
+    EXPECT_EQ(in("row2").string.find("%"), std::string::npos);
 
     // Another corner: its own masses and rates, nothing else. On this one every curve damps
     // the car past critical: no modes, the kerb figures still.
