@@ -664,11 +664,24 @@ void typedKerb(core::App& app) {
 void saveCsv(core::App& app) {
     const Table t = currentTable(app);
     const bool si = t.si;
-    std::string csv = "# Corner " + std::string(model::kCornerNames[static_cast<std::size_t>(t.corner)]) +
-                      ": " + rideSummary(t.car, si).substr(0, rideSummary(t.car, si).find(" (")) + "\n";
-    csv += "# Kerb " + text::numberToText(shownValue(t.kerb, "height", si)) + (si ? " mm" : " inch") +
-           " high over " + text::numberToText(t.kerb.length) + " m at " +
-           text::numberToText(t.kerb.speed) + " m/s, followed for " +
+    const model::QuarterCar& q = t.car;
+    const auto mass = [si](double kg) {
+        return text::numberToText(si ? kg : kg / model::kKilogramsPerPound) + (si ? " kg" : " lb");
+    };
+    const auto rate = [si](double nmm) {
+        return text::numberToText(si ? nmm : nmm / model::kNewtonsPerMmPerLbsPerInch) +
+               (si ? " N/mm" : " lbs/inch");
+    };
+    // What the numbers were computed with, each on a line of its own without a comma.
+    std::string csv = "# Corner: " +
+                      std::string(model::kCornerNames[static_cast<std::size_t>(t.corner)]) + "\n";
+    csv += "# Sprung mass: " + mass(q.sprungMass) + "\n";
+    csv += "# Unsprung mass: " + mass(q.unsprungMass) + "\n";
+    csv += "# Spring rate: " + rate(q.springRate) + "\n";
+    csv += "# Tyre rate: " + rate(q.tyreRate) + "\n";
+    csv += "# Kerb: " + text::numberToText(shownValue(t.kerb, "height", si)) +
+           (si ? " mm" : " inch") + " high; " + text::numberToText(t.kerb.length) + " m long; " +
+           text::numberToText(t.kerb.speed) + " m/s; followed for " +
            text::numberToText(t.kerb.duration) + " s\n";
     csv += tableText(t, ',');
     plot::saveTableCsv(app, csv, "The ride table");

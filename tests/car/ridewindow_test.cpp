@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "car/ridewindow.h"
@@ -14,6 +15,7 @@
 #include "plot/chart.h"
 #include "plot/curvenumberswindow.h"
 #include "plot/curvetable.h"
+#include "tests/support/folders.h"
 #include "tests/support/plotsetups.h"
 #include "tests/support/session.h"
 #include "track/trackwindow.h"
@@ -217,6 +219,49 @@ TEST_F(RideWindow, BaselineShowsChangesInPercentAndTheCornerPopUpPicksTheQuarter
     EXPECT_NE(in("cornerride").string.find("180 kg"), std::string::npos);
     EXPECT_NE(in("cornerride").string.find("40 N/mm"), std::string::npos);
     EXPECT_EQ(in("baseline").selectedItem(), "2") << "the baseline stays chosen";
+
+    // A corner the model cannot take says why, in the status line and in every row.
+    app.state.car.corners[1].ride.sprungMass = 0;
+    chooseIn("corner", "RF");
+    EXPECT_NE(in("status").string.find("RF: The sprung mass 0 kg is not a positive number"),
+              std::string::npos)
+        << in("status").string;
+    EXPECT_NE(in("row3").string.find("sprung mass"), std::string::npos);
+    for (const char* tag : kPlots) EXPECT_TRUE(axes(tag).lines.empty()) << tag;
+    EXPECT_EQ(in("baseline").items, std::vector<std::string>{"None"});
+}
+
+TEST_F(RideWindow, CopyAndSaveAsCsvGiveTheTableWithWhatItWasComputedWith) {
+    plotThree();
+    clickRadio("SIUnits", "si");
+    open();
+    in("copytable").onClick();
+    EXPECT_EQ(services.clipboard, car::rideText(app));
+    EXPECT_EQ(services.clipboard.rfind("Curve\tIdentification\tc (N s/m)\t", 0), 0u);
+
+    testing::ScratchFolder folder("ride-csv");
+    services.nextSave = {false, "ride", folder.path().string() + "/"};
+    in("savecsv").onClick();
+    std::ifstream csv(folder.path() / "ride.csv");
+    ASSERT_TRUE(csv.good()) << "\".csv\" is added to a name without it";
+    std::vector<std::string> notes, lines;
+    for (std::string line; std::getline(csv, line);) {
+        (line.rfind("#", 0) == 0 ? notes : lines).push_back(line);
+    }
+    const std::vector<std::string> said = {"# Corner: LF", "# Sprung mass: 600 kg",
+                                           "# Unsprung mass: 60 kg", "# Spring rate: 150 N/mm",
+                                           "# Tyre rate: 600 N/mm",
+                                           "# Kerb: 20 mm high; 1 m long; 15 m/s; followed for 2 s"};
+    EXPECT_EQ(notes, said);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("Curve,Identification,c (N s/m),", 0), 0u) << lines[0];
+    // The same numbers as the copied table, in full precision.
+    const auto t = table();
+    std::string row1 = lines[1];
+    for (const std::string& cell : t[1]) {
+        if (cell.empty()) continue;
+        EXPECT_NE(row1.find(cell), std::string::npos) << cell;
+    }
 }
 
 TEST_F(RideWindow, UnitSwitchKeepsTheNumbersAndChangesTheUnitsShownAndClearEmptiesIt) {
@@ -365,6 +410,32 @@ TEST_F(RideWindow, FollowingAnActionComputesOnlyCurvesThatChanged) {
     EXPECT_LT(same, 0.25 * changed) << "duration " << duration << " s; first " << first
                                     << " s, new kerb " << changed
                                     << " s, unchanged " << same << " s";
+}
+
+// A laptop's screen less a panel at the bottom.
+class LaptopScreen : public testing::CheckedServices {
+  public:
+    std::optional<graphics::ScreenArea> screenArea() override {
+        return graphics::ScreenArea{1, 31, 1366, 738};
+    }
+};
+
+TEST(RideWindowPlace, FitsALaptopScreenWithItsFrameAndOpensBesideTheChart) {
+    LaptopScreen screen;
+    Session s(screen);
+    const int n = car::openRideWindow(s.app);
+    const graphics::Figure& f = s.app.gfx.figure(n);
+    const graphics::ScreenArea a = *screen.screenArea();
+    constexpr double frame = 8, title = 32;
+    EXPECT_GE(f.position.left - frame, a.left);
+    EXPECT_LE(f.position.left + f.position.width + frame, a.left + a.width);
+    EXPECT_GE(f.position.bottom - frame, a.bottom);
+    EXPECT_LE(f.position.bottom + f.position.height + title, a.bottom + a.height);
+    EXPECT_EQ(f.openBeside, core::kChartWindow);
+    // Opening it again raises it, no second window.
+    const std::size_t figures = s.app.gfx.openFigures().size();
+    EXPECT_EQ(car::openRideWindow(s.app), n);
+    EXPECT_EQ(s.app.gfx.openFigures().size(), figures);
 }
 
 }  // namespace
