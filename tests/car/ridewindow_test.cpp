@@ -304,6 +304,17 @@ TEST_F(RideWindow, UnitSwitchKeepsTheNumbersAndChangesTheUnitsShownAndClearEmpti
     clickRadio("SIUnits", "si");
     EXPECT_EQ(table(), si) << "back to SI: the very same table";
 
+    // Plot adds a curve; a curve taken off the chart with its Show tick leaves the window too.
+    testing::plotSetups(app, {{9, 20, 30, 20, 30}});
+    EXPECT_EQ(table().size(), 5u);
+    for (const char* tag : kPlots) EXPECT_EQ(linesOf(axes(tag), 4), 1) << tag;
+    app.state.hiddenCurves = {2};
+    act("rescale");
+    const auto shown = table();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[2][0], "3");
+    for (const char* tag : kPlots) EXPECT_EQ(linesOf(axes(tag), 2), 0) << tag;
+
     act("clear");
     EXPECT_EQ(table().size(), 1u) << "the header only";
     for (const char* tag : kPlots) EXPECT_TRUE(axes(tag).lines.empty()) << tag;
