@@ -151,6 +151,9 @@ struct Axes {
     bool box = false;
     std::optional<Limits> xlim, ylim;  // empty: automatic
     bool yReversed = false;
+    // Logarithmic scales: ticks at the powers of ten, small ticks between; points at 0 or below
+    // are not drawn on such an axis, and limits at or below 0 count as automatic.
+    bool xLog = false, yLog = false;
     Color background = kWhite;
     Color axisColor = kBlack;
     Font tickFont;

@@ -69,13 +69,24 @@ QCPRange niceRange(double lo, double hi) {
     return QCPRange(std::floor(lo / step) * step, std::ceil(hi / step) * step);
 }
 
-// Automatic limits: rounded around the lines, tight around an image.
+// A logarithmic axis's automatic range: out to whole powers of ten around the positive values.
+QCPRange decadeRange(double lo, double hi) {
+    if (!(lo > 0 && lo <= hi)) return QCPRange(1, 10);
+    double a = std::pow(10.0, std::floor(std::log10(lo)));
+    double b = std::pow(10.0, std::ceil(std::log10(hi)));
+    if (b <= a) b = a * 10;
+    return QCPRange(a, b);
+}
+
+// Automatic limits: rounded around the lines, tight around an image. A logarithmic axis looks
+// only at points with both coordinates drawable (above 0 on it).
 void autoRanges(const Axes& a, QCPRange& x, QCPRange& y) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
     for (const Line& line : a.lines) {
-        for (std::size_t i = 0; i < line.x.size(); ++i) {
+        for (std::size_t i = 0; i < line.x.size() && i < line.y.size(); ++i) {
             if (!std::isfinite(line.x[i]) || !std::isfinite(line.y[i])) continue;
+            if ((a.xLog && line.x[i] <= 0) || (a.yLog && line.y[i] <= 0)) continue;
             x0 = std::min(x0, line.x[i]);
             x1 = std::max(x1, line.x[i]);
             y0 = std::min(y0, line.y[i]);
@@ -83,6 +94,11 @@ void autoRanges(const Axes& a, QCPRange& x, QCPRange& y) {
         }
     }
     const bool hasLines = x0 <= x1;
+    if (a.xLog || a.yLog) {
+        x = a.xLog ? decadeRange(x0, x1) : hasLines ? niceRange(x0, x1) : QCPRange(0, 1);
+        y = a.yLog ? decadeRange(y0, y1) : hasLines ? niceRange(y0, y1) : QCPRange(0, 1);
+        return;
+    }
     x = hasLines ? niceRange(x0, x1) : QCPRange(0, 1);
     y = hasLines ? niceRange(y0, y1) : QCPRange(0, 1);
     if (a.image && a.image->rows > 0 && a.image->cols > 0) {
@@ -185,7 +201,8 @@ KeyOrder keyOrder(const std::vector<double>& x) {
 bool sameFrame(const Axes& a, const Axes& b) {
     return a.position == b.position && a.units == b.units && a.visible == b.visible &&
            a.grid == b.grid && a.box == b.box && a.xlim == b.xlim && a.ylim == b.ylim &&
-           a.yReversed == b.yReversed && a.background == b.background &&
+           a.yReversed == b.yReversed && a.xLog == b.xLog && a.yLog == b.yLog &&
+           a.background == b.background &&
            a.axisColor == b.axisColor && a.tickFont == b.tickFont && sameLabel(a.title, b.title) &&
            sameLabel(a.xlabel, b.xlabel) && sameLabel(a.ylabel, b.ylabel) &&
            // Automatic limits follow the lines.
@@ -349,6 +366,26 @@ void ChartWidget::styleAxes(const Axes& a) {
     }
     yAxis->setRangeReversed(a.yReversed);
     yAxis2->setRangeReversed(a.yReversed);
+    // Logarithmic scales tick at each power of ten with small ticks between; the box's far
+    // axes follow, so that its grid and ticks line up.
+    const auto setScale = [](QCPAxis* axis, bool log) {
+        axis->setSubTicks(log);
+        const bool isLog = axis->scaleType() == QCPAxis::stLogarithmic;
+        if (log == isLog) return;
+        axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+        if (log) {
+            auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
+            ticker->setLogBase(10);
+            ticker->setSubTickCount(8);
+            axis->setTicker(ticker);
+        } else {
+            axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        }
+    };
+    setScale(xAxis, a.xLog);
+    setScale(xAxis2, a.xLog);
+    setScale(yAxis, a.yLog);
+    setScale(yAxis2, a.yLog);
 
     auto setLabel = [](QCPAxis* axis, const graphics::Label& label) {
         axis->setLabel(label.visible ? toQString(label.text) : QString());
@@ -369,12 +406,21 @@ void ChartWidget::styleAxes(const Axes& a) {
     yAxis2->setVisible(a.visible && a.box);
     xAxis->grid()->setVisible(a.visible && a.grid);
     yAxis->grid()->setVisible(a.visible && a.grid);
+    xAxis->grid()->setSubGridVisible(a.visible && a.grid && a.xLog);
+    yAxis->grid()->setSubGridVisible(a.visible && a.grid && a.yLog);
     axisRect()->setBackground(a.visible ? QBrush(toQColor(a.background)) : QBrush(Qt::NoBrush));
 
     QCPRange x, y;
     if (!a.xlim || !a.ylim) autoRanges(a, x, y);
     if (a.xlim) x = QCPRange(a.xlim->min, a.xlim->max);
     if (a.ylim) y = QCPRange(a.ylim->min, a.ylim->max);
+    // A logarithmic axis cannot reach 0: limits at or below it fall back to the automatic ones.
+    if ((a.xLog && x.lower <= 0) || (a.yLog && y.lower <= 0)) {
+        QCPRange ax, ay;
+        autoRanges(a, ax, ay);
+        if (a.xLog && x.lower <= 0) x = ax;
+        if (a.yLog && y.lower <= 0) y = ay;
+    }
     homeX_ = x;
     homeY_ = y;
     xAxis->setRange(x);

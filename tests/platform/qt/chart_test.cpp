@@ -151,6 +151,48 @@ TEST_F(QtViewTest, AutomaticLimitsDoNotZoomIntoRoundingNoise) {
     EXPECT_GE(chart->yAxis->range().upper, 51);
 }
 
+TEST_F(QtViewTest, LogAxesShowAsLogarithmicScalesAndSwitchBack) {
+    addFigure(400, 300);
+    Axes a = chartAxes({0.1, 0.1, 0.8, 0.8}, Units::Normalized);
+    a.tag = "sweep";
+    a.xLog = true;
+    a.xlim = graphics::Limits{0.5, 30};
+    a.ylim.reset();
+    // A gain from 3 to 800 over the sweep; the point at 0 Hz cannot be drawn on a log axis and
+    // must not pull the automatic limits to 0.
+    a.lines.push_back({{0, 0.5, 2, 30}, {1, 3, 800, 20}});
+    a.yLog = true;
+    const graphics::ObjectId id = model.addAxes(1, a);
+    view->sync();
+    auto* chart = widget<ChartWidget>(1, "sweep");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->xAxis->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_EQ(chart->xAxis2->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_EQ(chart->yAxis->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_FALSE(chart->xAxis->ticker().dynamicCast<QCPAxisTickerLog>().isNull());
+    EXPECT_EQ(chart->xAxis->range(), QCPRange(0.5, 30));
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(1, 1000)) << "whole decades around 1 to 800";
+    // Equal steps in log are equal steps in pixels: 1 to 10 Hz as wide as 3 to 30 Hz.
+    const double decade = chart->xAxis->coordToPixel(10) - chart->xAxis->coordToPixel(1);
+    EXPECT_GT(decade, 0);
+    EXPECT_NEAR(chart->xAxis->coordToPixel(30) - chart->xAxis->coordToPixel(3), decade, 0.01);
+
+    // Limits from 0 on a log axis fall back to the automatic range instead of breaking it.
+    model.axes(id).ylim = graphics::Limits{0, 100};
+    model.touch(1);
+    view->sync();
+    EXPECT_GT(chart->yAxis->range().lower, 0);
+
+    model.axes(id).xLog = false;
+    model.axes(id).yLog = false;
+    model.touch(1);
+    view->sync();
+    EXPECT_EQ(chart->xAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_EQ(chart->yAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_TRUE(chart->xAxis->ticker().dynamicCast<QCPAxisTickerLog>().isNull());
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(0, 100));
+}
+
 TEST_F(QtViewTest, RedrawsKeepTheLinesOrderAndReuseWhatIsUnchanged) {
     addFigure(400, 300);
     Axes a = chartAxes({0.1, 0.1, 0.8, 0.8}, Units::Normalized);
