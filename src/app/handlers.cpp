@@ -3,6 +3,7 @@
 
 #include "balance/balance.h"
 #include "car/carwindow.h"
+#include "car/ridewindow.h"
 #include "core/kelmodex_processor.h"
 #include "core/windows.h"
 #include "designer/stackdesigner.h"
@@ -69,6 +70,7 @@ void installHandlers(core::App& app) {
         plot::followChart(a);
         track::followChart(a);
         car::followChart(a);
+        car::followRide(a);
     };
 }
 
@@ -107,6 +109,7 @@ void installChartMenu(core::App& app) {
     menu.push_back(entry("Track data\u2026",
                          [](core::App& x) { track::openTrackWindow(x); }, nullptr));
     menu.push_back(entry("Car\u2026", [](core::App& x) { car::openCarWindow(x); }, nullptr));
+    menu.push_back(entry("Ride\u2026", [](core::App& x) { car::openRideWindow(x); }, nullptr));
 }
 
 }  // namespace kelmodex::app

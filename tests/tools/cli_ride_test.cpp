@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/cli_run.h"
+#include "platform/datafile/matfile.h"
+#include "platform/datafile/value.h"
+#include "tests/support/folders.h"
 
 namespace kelmodex {
 namespace {
@@ -119,6 +123,71 @@ TEST(CliRide, RefusalsGiveOneLineStatusTwoAndNoOutput) {
     for (const char* word : {"ride", "--sprung", "--unsprung", "--tyre", "--at-hz", "--kerb-height",
                              "--kerb-length", "--speed", "--duration", "car FILE"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CliCar, PrintsEachCornersRideLinesWithTheDefaultsInCornerOrder) {
+    // The fixture's right rear corner has no piston box (null); with one, every corner plots.
+    const std::string fixture = std::string(KELMODEX_TEST_FIXTURES) + "/car/version2.json";
+    const testing::ScratchFolder dir("cli-car");
+    std::string text;
+    {
+        std::ifstream in(fixture);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    const std::size_t null = text.find("\"pistonstr\": null");
+    ASSERT_NE(null, std::string::npos);
+    const std::string noPiston = "'" + fixture + "'";
+    text.replace(null, std::string("\"pistonstr\": null").size(), "\"pistonstr\": \"46\"");
+    std::ofstream(dir.path() / "car.json") << text;
+    const std::string car = "'" + (dir.path() / "car.json").string() + "'";
+    const Result r = testsupport::runCli("car " + car + " --data " + kData);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The left front corner of the fixture as a damper file: its ride lines on its own corner
+    // are the first block.
+    const fs::path lf = dir.path() / "lf.mat";
+    using datafile::Value;
+    datafile::writeVariables(lf, {{"cvalvevalue", Value::number(3)}, {"cspringvalue", Value()},
+                                  {"cbleedvalue", Value::number(11)}, {"chighvalue", Value::number(21)},
+                                  {"rvalvevalue", Value::number(7)}, {"rspringvalue", Value()},
+                                  {"rbleedvalue", Value::number(6)}, {"rhighvalue", Value::number(1)},
+                                  {"mrstr", Value::text("0.72")}, {"internalstr", Value::text("0")},
+                                  {"externalstr", Value::text("14")}, {"pistonstr", Value::text("46")}});
+    const Result one = testsupport::runCli("ride --damper '" + lf.string() + "' --data " + kData +
+                                           " --sprung 245 --unsprung 38.5 --spring 95 --tyre 310");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const auto lines = rows(r.out);
+    std::vector<std::size_t> heads;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i][0].rfind("# ", 0) == 0) heads.push_back(i);
+    }
+    ASSERT_EQ(heads.size(), 4u) << r.out;
+    const char* names[] = {"# LF", "# RF", "# LR", "# RR"};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(lines[heads[c]][0], names[c]);
+        const std::size_t end = c < 3 ? heads[c + 1] : lines.size();
+        // damping, one or two mode lines, seven responses, five kerb figures
+        EXPECT_TRUE(end - heads[c] - 1 == 14 || end - heads[c] - 1 == 13) << names[c];
+        EXPECT_EQ(lines[end - 1][1], "peak-rebound-velocity");
+    }
+    const auto first = std::vector<std::vector<std::string>>(lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(heads[1]));
+    EXPECT_EQ(first, rows(one.out));
+
+    const std::vector<std::pair<std::string, std::string>> refusals = {
+        {"car --data " + kData, "car needs the car file first"},
+        {"car /no/such.json --data " + kData, "/no/such.json"},
+        {"car " + car, "--data"},
+        {"car " + noPiston + " --data " + kData, "the RR corner of"},
+    };
+    for (const auto& [args, expect] : refusals) {
+        SCOPED_TRACE(args);
+        const Result bad = testsupport::runCli(args);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_TRUE(bad.out.empty()) << bad.out;
+        EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+        EXPECT_NE(bad.err.find(expect), std::string::npos) << bad.err;
     }
 }
 

@@ -70,9 +70,9 @@ RideOptions rideOptions(const std::map<std::string, std::string>& opt) {
     return r;
 }
 
-// The ride lines of one curve (SI, at the wheel) on one corner.
-void printRide(const model::QuarterCar& car, const core::OverlayRecord& r,
-               const RideOptions& options) {
+// The ride lines of one curve (SI, at the wheel) on one corner, as text.
+std::string rideLines(const model::QuarterCar& car, const core::OverlayRecord& r,
+                      const RideOptions& options) {
     model::RideNumbers n;
     try {
         n = model::rideNumbers(car, {r.compression_velocity, r.compression_force},
@@ -81,22 +81,30 @@ void printRide(const model::QuarterCar& car, const core::OverlayRecord& r,
     } catch (const model::RideError& e) {
         throw Error(e.what());
     }
-    std::printf("damping\t%.17g\n", n.damping);
+    std::string out;
+    char line[256];
+    const auto add = [&](int len) { out.append(line, static_cast<std::size_t>(len)); };
+    add(std::snprintf(line, sizeof line, "damping\t%.17g\n", n.damping));
     if (n.modes.overdamped) {
-        std::printf("mode\toverdamped\n");
+        add(std::snprintf(line, sizeof line, "mode\toverdamped\n"));
     } else {
-        std::printf("mode\tbody\t%.17g\t%.17g\n", n.modes.bodyFrequency, n.modes.bodyDamping);
-        std::printf("mode\twheel\t%.17g\t%.17g\n", n.modes.wheelFrequency, n.modes.wheelDamping);
+        add(std::snprintf(line, sizeof line, "mode\tbody\t%.17g\t%.17g\n", n.modes.bodyFrequency,
+                          n.modes.bodyDamping));
+        add(std::snprintf(line, sizeof line, "mode\twheel\t%.17g\t%.17g\n", n.modes.wheelFrequency,
+                          n.modes.wheelDamping));
     }
     for (const model::RideResponse& x : n.responses) {
-        std::printf("response\t%.17g\t%.17g\t%.17g\n", x.frequency, x.bodyGain, x.tyreGain);
+        add(std::snprintf(line, sizeof line, "response\t%.17g\t%.17g\t%.17g\n", x.frequency,
+                          x.bodyGain, x.tyreGain));
     }
     const double figures[5] = {n.kerb.peakBodyAcceleration, n.kerb.minTyreLoad,
                                n.kerb.maxCompression, n.kerb.peakCompressionVelocity,
                                n.kerb.peakReboundVelocity};
     for (int i = 0; i < 5; ++i) {
-        std::printf("kerb\t%s\t%.17g\n", model::kKerbFigureNames[i], figures[i]);
+        add(std::snprintf(line, sizeof line, "kerb\t%s\t%.17g\n", model::kKerbFigureNames[i],
+                          figures[i]));
     }
+    return out;
 }
 
 int ride(const std::vector<std::string>& args) {
@@ -112,7 +120,7 @@ int ride(const std::vector<std::string>& args) {
     const fs::path damper = requireFile(opt.at("--damper"), "damper file");
     Session session(dir);
     const core::OverlayRecord& r = damperCurve(session, damper, false);
-    printRide(car, r, options);
+    std::fputs(rideLines(car, r, options).c_str(), stdout);
     return 0;
 }
 
@@ -127,22 +135,25 @@ int car(const std::vector<std::string>& args) {
     Session session(dir);
     const core::Car c = files::readCarFile(file.string(), session.app.state.popups);
     const RideOptions options;
+    // Every corner is computed before anything is printed: a corner that cannot be computed
+    // refuses the whole file.
+    std::string out;
     for (std::size_t i = 0; i < c.corners.size(); ++i) {
+        const std::string corner = std::string("the ") + model::kCornerNames[i] + " corner of '" +
+                                   file.string() + "'";
         core::Setup setup = c.corners[i].setup;
         setup.units = model::Units::SI;
-        const std::optional<double> slot = synthesis::storeCurve(session.app, setup);
-        const auto& s = session.app.state;
-        if (!slot || s.plotdata.size() < *slot) {
-            throw Error(std::string("no curve was computed for the corner ") +
-                        model::kCornerNames[i] + " of '" + file.string() + "'");
-        }
-        std::printf("# %s\n", model::kCornerNames[i]);
         try {
-            printRide(c.corners[i].ride, s.plotdata[static_cast<std::size_t>(*slot) - 1], options);
-        } catch (const Error& e) {
-            throw Error(std::string("corner ") + model::kCornerNames[i] + ": " + e.what());
+            const std::optional<double> slot = synthesis::storeCurve(session.app, setup);
+            const auto& s = session.app.state;
+            if (!slot || s.plotdata.size() < *slot) throw Error("no curve was computed");
+            out += std::string("# ") + model::kCornerNames[i] + "\n";
+            out += rideLines(c.corners[i].ride, s.plotdata[static_cast<std::size_t>(*slot) - 1], options);
+        } catch (const std::exception& e) {
+            throw Error(corner + ": " + e.what());
         }
     }
+    std::fputs(out.c_str(), stdout);
     return 0;
 }
 
