@@ -134,13 +134,10 @@ void saveBoxes(core::App& app, bool si) {
     }
 }
 
-// What the boxes ask for; a box that does not read puts its reason into problems.
-TableSettings readSettings(core::App& app, bool si, std::vector<std::string>& problems) {
-    TableSettings t;
-    t.si = si;
-    const std::optional<double> vmax = core::numberInBox(app.gfx, core::kMainWindow, "xmax");
-    t.end = vmax ? *vmax : std::nan("");
-    const std::string list = control(app, "velocities")->string;
+// The numbers of a velocity list ("0.025, 0.05; 0.1"); an item that is not a number of 0 or more
+// is left out, its reason put into problems when asked for.
+std::vector<double> parseVelocityList(const std::string& list, std::vector<std::string>* problems) {
+    std::vector<double> out;
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t comma = list.find_first_of(",;", start);
@@ -149,14 +146,24 @@ TableSettings readSettings(core::App& app, bool si, std::vector<std::string>& pr
         if (item.find_first_not_of(" \t") != std::string::npos) {
             const std::optional<double> v = text::toNumber(item);
             if (v && std::isfinite(*v) && *v >= 0) {
-                t.velocities.push_back(*v);
-            } else {
-                problems.push_back("The velocity '" + item +
-                                   "' is not a number of 0 or more; it is left out.");
+                out.push_back(*v);
+            } else if (problems) {
+                problems->push_back("The velocity '" + item +
+                                    "' is not a number of 0 or more; it is left out.");
             }
         }
         start = comma + 1;
     }
+    return out;
+}
+
+// What the boxes ask for; a box that does not read puts its reason into problems.
+TableSettings readSettings(core::App& app, bool si, std::vector<std::string>& problems) {
+    TableSettings t;
+    t.si = si;
+    const std::optional<double> vmax = core::numberInBox(app.gfx, core::kMainWindow, "xmax");
+    t.end = vmax ? *vmax : std::nan("");
+    t.velocities = parseVelocityList(control(app, "velocities")->string, &problems);
     const std::string massText = control(app, "mass")->string;
     const std::string rateText = control(app, "rate")->string;
     const bool anyCorner = massText.find_first_not_of(' ') != std::string::npos ||
@@ -545,6 +552,15 @@ void followChart(core::App& app) {
         // The table must never fail the action it follows; it says what went wrong instead.
         if (Control* r = control(app, "range")) r->string = e.what();
     }
+}
+
+std::vector<double> speedPoints(core::App& app, bool si) {
+    if (isOpen(app) && (control(app, "velocitiesLabel")->value != 0) == si) {
+        return parseVelocityList(control(app, "velocities")->string, nullptr);
+    }
+    const std::optional<std::string> text = app.services->readSetting(settingKey(si, "velocities"));
+    if (!text) return model::defaultVelocities(si);
+    return parseVelocityList(*text, nullptr);
 }
 
 }  // namespace kelmodex::plot

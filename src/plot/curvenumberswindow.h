@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 
@@ -35,6 +36,11 @@ void followChart(core::App& app);
 // that name is replaced only when the user says so. A file that cannot be written throws
 // kelmodex::Error saying `what` (e.g. "The table") could not be written.
 void saveTableCsv(core::App& app, const std::string& csv, const std::string& what);
+
+// The speed points of a unit system (m/s or inches/s): the velocity list of the window, as
+// remembered (the window's box as typed while it is open), or the defaults 0.025, 0.05, 0.125
+// and 0.25 m/s or 1, 2, 5 and 10 inches/s. Items that are not numbers of 0 or more are left out.
+std::vector<double> speedPoints(core::App& app, bool si);
 
 // The table as "Copy table" puts it on the clipboard (tab-separated, header line first).
 std::string curveNumbersText(core::App& app);

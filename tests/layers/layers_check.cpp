@@ -168,7 +168,7 @@ TEST(Layers, EveryFolderOfTheProgramHasARule) {
     const Table table = readTable(kRoot / "src" / "layers.txt");
     for (const char* folder :
          {"platform", "platform/graphics", "platform/text", "platform/datafile", "platform/qt",
-          "model", "core", "windows", "plot", "synthesis", "files", "balance", "find", "designer", "track", "car", "app",
+          "model", "core", "windows", "plot", "synthesis", "files", "balance", "find", "designer", "track", "car", "dyno", "workflow", "app",
           "tools", "bench", "fuzz", "tests"}) {
         EXPECT_TRUE(table.allowed.count(folder)) << folder;
     }
