@@ -78,6 +78,8 @@ std::vector<Turn> turningPoints(const std::vector<double>& x, double h) {
             }
         }
     }
+    // A run that ends rising: its last peak, so the last cycle's end crossing is found.
+    if (state == 1 && x[hi] - x[lo] > h) turns.push_back({hi, true});
     return turns;
 }
 
@@ -87,7 +89,7 @@ double upwardCrossing(const RawRun& run, std::size_t a, std::size_t b, double le
     const std::vector<double>& x = run.position;
     const std::vector<double>& t = run.time;
     for (std::size_t k = a; k < b; ++k) {
-        if (x[k] < level && x[k + 1] >= level) {
+        if (x[k] <= level && x[k + 1] > level) {
             const double f = (level - x[k]) / (x[k + 1] - x[k]);
             return t[k] + f * (t[k + 1] - t[k]);
         }
@@ -95,9 +97,10 @@ double upwardCrossing(const RawRun& run, std::size_t a, std::size_t b, double le
     return -1;
 }
 
-// Linear interpolation of y at time tt, t[k] <= tt <= t[k + 1].
-double at(const std::vector<double>& t, const std::vector<double>& y, std::size_t k, double tt) {
-    if (k + 1 >= t.size()) return y[k];
+// Linear interpolation of y at time tt (t[0] <= tt <= t.back()).
+double at(const std::vector<double>& t, const std::vector<double>& y, double tt) {
+    std::size_t k = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), tt) - t.begin());
+    k = std::min(std::max<std::size_t>(k, 1), t.size() - 1) - 1;
     const double f = (tt - t[k]) / (t[k + 1] - t[k]);
     return y[k] + f * (y[k + 1] - y[k]);
 }
@@ -278,7 +281,7 @@ DynoAnalysis analyseDynoRun(const RawRun& run, std::optional<double> gasOverride
         const auto begin = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), ts) - t.begin());
         const auto end = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), te) - t.begin());
         const SineFit fit = fitSine(run, begin, end, ts, w);
-        if (!fit.ok || begin == 0 || end >= n) continue;
+        if (!fit.ok) continue;
         const double A = std::hypot(fit.a, fit.b);
         rc.tStart = ts;
         rc.tEnd = te;
@@ -298,13 +301,13 @@ DynoAnalysis analyseDynoRun(const RawRun& run, std::optional<double> gasOverride
         c.reboundForce = forceAt(run, ts + tauDown, kWindow * T);
         // Energy: the closed loop from (ts, level) through the samples to (te, level).
         double e = 0;
-        double px = level, pf = at(t, F, begin - 1, ts);
+        double px = level, pf = at(t, F, ts);
         for (std::size_t i = begin; i < end; ++i) {
             e += 0.5 * (pf + F[i]) * (x[i] - px);
             px = x[i];
             pf = F[i];
         }
-        e += 0.5 * (pf + at(t, F, end - 1, te)) * (level - px);
+        e += 0.5 * (pf + at(t, F, te)) * (level - px);
         c.energy = e;
         if (!run.temperature.empty()) {
             for (std::size_t i = begin; i < end; ++i) rc.temperatureSum += run.temperature[i];
