@@ -17,6 +17,7 @@ namespace kelmodex::model {
 struct DynoSimulation {
     std::vector<double> speeds;       // peak velocities, m/s, in test order
     double stroke = 0.05;             // m (twice the amplitude)
+    std::vector<double> strokes;      // m per speed, when they differ (else stroke for all)
     double centre = 0;                // m, the position at mid-stroke
     int cycles = 3;                   // whole cycles per speed after the settling cycle
     double sampleRate = 2000;         // Hz
