@@ -268,14 +268,11 @@ DynoAnalysis analyseDynoRun(const RawRun& run, std::optional<double> gasOverride
         auto b0 = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), r0.t) - t.begin());
         auto e0 = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), r1.t) - t.begin());
         const SineFit rough = fitSine(run, b0, e0, r0.t, 2 * kPi / T);
-        double level = rough.ok ? rough.mean : 0.5 * (x[r0.trough] + x[r0.peak]);
-        double ts = upwardCrossing(run, r0.trough, r0.peak, level);
-        double te = upwardCrossing(run, r1.trough, r1.peak, level);
-        if (ts < 0 || te <= ts) {
-            ts = r0.t;
-            te = r1.t;
-            level = 0.5 * (x[r0.trough] + x[r0.peak]);
-        }
+        const double level = rough.ok ? rough.mean : 0.5 * (x[r0.trough] + x[r0.peak]);
+        const double ts = upwardCrossing(run, r0.trough, r0.peak, level);
+        const double te = upwardCrossing(run, r1.trough, r1.peak, level);
+        // A run that begins or ends part-way up a rise has no crossing there: no whole cycle.
+        if (ts < 0 || te <= ts) continue;
         T = te - ts;
         const double w = 2 * kPi / T;
         const auto begin = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), ts) - t.begin());
