@@ -48,15 +48,27 @@ def read_run(path):
     ti = cells.index("time")
     pi = cells.index("position") if "position" in cells else cells.index("displacement")
     fi = cells.index("force")
-    rows = [l.split(separator) for l in lines[header + 1:] if l.strip()]
-    data = np.array([[float(r[ti]), float(r[pi]), float(r[fi])] for r in rows])
+    data = np.loadtxt([l for l in lines[header + 1:] if l.strip()], delimiter=separator,
+                      usecols=(ti, pi, fi), ndmin=2)
     return data[:, 0], data[:, 1] * metres, data[:, 2] * newtons
 
 
 def cycles_of(t, x):
-    # Turning points: where the position's difference changes sign, with a hysteresis of a tenth
-    # of the range so that only whole swings count.
+    # Turning points with a hysteresis of a tenth of the range so that only whole swings count:
+    # found on every eighth sample, then each extreme looked for among its neighbours.
     h = 0.1 * (x.max() - x.min())
+    step = 8
+    xd = x[::step]
+    turns = _turns(xd, h)
+    refined = []
+    for i, peak in turns:
+        a, b = max(0, i * step - step), min(len(x), i * step + step + 1)
+        j = a + (np.argmax(x[a:b]) if peak else np.argmin(x[a:b]))
+        refined.append((j, peak))
+    return _cycles(t, x, refined)
+
+
+def _turns(x, h):
     turns = []  # (index, is_peak)
     lo = hi = 0
     state = 0
@@ -76,6 +88,10 @@ def cycles_of(t, x):
             state, hi = 1, i
     if state == 1 and x[hi] - x[lo] > h:
         turns.append((hi, True))
+    return turns
+
+
+def _cycles(t, x, turns):
     rises = [(a, b) for (a, pa), (b, pb) in zip(turns, turns[1:]) if not pa and pb]
 
     def crossing(a, b, level):
