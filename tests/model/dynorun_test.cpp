@@ -78,7 +78,10 @@ TEST(DynoRunAnalysis, RealisticRunsMeetTheirTruth) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const DynoSimulation sim = testing::randomDynoSimulation(seed);
         const SimulatedRun s = simulateDynoRun(sim);
-        const DynoAnalysis a = analyseDynoRun(s.run);
+        // Every other run is cut part-way into its first and last cycles.
+        const DynoAnalysis a = analyseDynoRun(
+            seed % 2 ? s.run
+                     : testing::cutAtRandom(s.run, s.truth.front().period, s.truth.back().period, seed));
         ASSERT_EQ(a.speeds.size(), s.truth.size());
         // Errors as fractions of the required tolerance; the required accuracy holds with
         // a margin of two.

@@ -40,7 +40,7 @@ inline model::DynoSimulation randomDynoSimulation(std::uint64_t seed) {
     sim.stroke = u(0.038, 0.064);
     sim.centre = u(-0.01, 0.04);
     sim.cycles = 3;
-    sim.sampleRate = 2000;
+    sim.sampleRate = u(0, 1) < 0.5 ? 1000 : 2000;
     sim.gas = u(80, 400);
     sim.friction = u(5, 40);
     sim.lag = u(0.0005, 0.003);
@@ -50,6 +50,25 @@ inline model::DynoSimulation randomDynoSimulation(std::uint64_t seed) {
     const double c1c = u(1500, 6000), c1r = u(3000, 12000);
     sim.law = twoSlopeLaw(knee, c1c, c1c * u(0.1, 0.6), c1r, c1r * u(0.1, 0.6));
     return sim;
+}
+
+// The run cut at a random point of its settling cycle and of its last cycle, as a recording
+// started and stopped by hand would be: the first speed may lose its settling cycle, the last
+// speed its last cycle; each keeps two whole cycles after the first one seen.
+inline model::RawRun cutAtRandom(const model::RawRun& run, double firstPeriod, double lastPeriod,
+                                 std::uint64_t seed) {
+    std::mt19937_64 rng(seed * 104729 + 3);
+    auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const double from = u(0, 0.95) * firstPeriod;
+    const double to = run.time.back() - u(0, 0.95) * lastPeriod;
+    model::RawRun out;
+    for (std::size_t i = 0; i < run.time.size(); ++i) {
+        if (run.time[i] < from || run.time[i] > to) continue;
+        out.time.push_back(run.time[i]);
+        out.position.push_back(run.position[i]);
+        out.force.push_back(run.force[i]);
+    }
+    return out;
 }
 
 }  // namespace kelmodex::testing
