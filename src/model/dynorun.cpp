@@ -4,7 +4,7 @@
 // mean is taken per stretch, not over the whole run: strokes and centres may differ from speed
 // to speed. First the turning points are found (with a hysteresis of a tenth of the whole range,
 // so noise on the position makes no extra ones); a rough crossing lies halfway between each
-// trough and the next peak. Each rough cycle's own mean (from a sine fit) then gives the level
+// trough and the next peak. Each rough cycle's own mean over time then gives the level
 // its start and end crossings are found at again, so every cycle starts and ends at the same
 // position and its force-position loop closes.
 //
@@ -143,10 +143,11 @@ SineFit fitSine(const RawRun& run, std::size_t begin, std::size_t end, double t0
     SineFit fit;
     if (end < begin + 4) return fit;
     double m[3][3] = {}, r[3] = {};
+    double xx = 0;
     for (std::size_t i = begin; i < end; ++i) {
-        const double s = std::sin(w * (run.time[i] - t0)), c = std::cos(w * (run.time[i] - t0));
+        const double angle = w * (run.time[i] - t0);
+        const double s = std::sin(angle), c = std::cos(angle);
         const double x = run.position[i];
-        m[0][0] += 1;
         m[0][1] += s;
         m[0][2] += c;
         m[1][1] += s * s;
@@ -155,22 +156,21 @@ SineFit fitSine(const RawRun& run, std::size_t begin, std::size_t end, double t0
         r[0] += x;
         r[1] += s * x;
         r[2] += c * x;
+        xx += x * x;
     }
+    m[0][0] = static_cast<double>(end - begin);
     m[1][0] = m[0][1];
     m[2][0] = m[0][2];
     m[2][1] = m[1][2];
+    const double r0[3] = {r[0], r[1], r[2]};
     double p[3];
     if (!solve3(m, r, p)) return fit;
     fit.mean = p[0];
     fit.a = p[1];
     fit.b = p[2];
-    double ss = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        const double tau = run.time[i] - t0;
-        const double e = run.position[i] - (p[0] + p[1] * std::sin(w * tau) + p[2] * std::cos(w * tau));
-        ss += e * e;
-    }
-    fit.rms = std::sqrt(ss / static_cast<double>(end - begin));
+    // The least-squares residual: sum of x^2 less p . (A^T x).
+    const double ss = xx - (p[0] * r0[0] + p[1] * r0[1] + p[2] * r0[2]);
+    fit.rms = std::sqrt(std::max(ss, 0.0) / static_cast<double>(end - begin));
     fit.ok = true;
     return fit;
 }
@@ -267,8 +267,11 @@ DynoAnalysis analyseDynoRun(const RawRun& run, std::optional<double> gasOverride
         if (!(T > 0)) continue;
         auto b0 = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), r0.t) - t.begin());
         auto e0 = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), r1.t) - t.begin());
-        const SineFit rough = fitSine(run, b0, e0, r0.t, 2 * kPi / T);
-        const double level = rough.ok ? rough.mean : 0.5 * (x[r0.trough] + x[r0.peak]);
+        // The rough cycle's mean position over time (trapezoid rule).
+        double area = 0;
+        for (std::size_t i = b0; i + 1 < e0; ++i) area += 0.5 * (x[i] + x[i + 1]) * (t[i + 1] - t[i]);
+        const double span = e0 > b0 + 1 ? t[e0 - 1] - t[b0] : 0;
+        const double level = span > 0 ? area / span : 0.5 * (x[r0.trough] + x[r0.peak]);
         const double ts = upwardCrossing(run, r0.trough, r0.peak, level);
         const double te = upwardCrossing(run, r1.trough, r1.peak, level);
         // A run that begins or ends part-way up a rise has no crossing there: no whole cycle.
