@@ -51,25 +51,25 @@ int dynoRunCommand(const std::vector<std::string>& args) {
 
 std::vector<Command> dynoCommands() {
     return {{"dyno-run", dynoRunCommand,
-             R"HELP(dyno-run    Analyses a raw dynamometer run into its test speeds.
+             R"(dyno-run    Analyses a raw dynamometer run into its test speeds.
   FILE               the run: optional "key: value" lines ("Units: mm, N" or
                      "Units: in, lbs"; mm and N without one), a column row naming
                      Time, Position (or Displacement) and Force (Velocity and
                      Temperature optional), then rows of numbers separated by
                      commas, tabs or semicolons. Position rises in compression,
                      compression force is positive.
-  --units si|us      si: m/s and N; us: inches/s and lbs (1 inch = 0.0254 m,
-                     1 lb = 4.45374 N). Energy is in joules either way.
+  --units si|us      si: m/s and N; us: inches/s and lbs (the program's own
+                     inch and pound). Energy is in joules either way.
   --gas N            the gas force to take off (N, or lbs with us) instead of
                      the one estimated from the two slowest speeds
             Prints "gas<TAB>force", then per test speed, slowest first,
             "speed<TAB>peak velocity<TAB>force at peak compression velocity
-            <TAB>force at peak rebound velocity (negative)<TAB>energy per
-            cycle (J)" (17 significant digits). The first cycle of each speed
+            <TAB>force at peak rebound velocity, negative<TAB>energy per
+            cycle in J" (17 significant digits). The first cycle of each speed
             settles and is left out; a speed with fewer than two whole cycles
             after it is dropped and named on standard error.
 
-)HELP"}};
+)"}};
 }
 
 }  // namespace kelmodex::cli

@@ -167,8 +167,9 @@ CornerDamper cornerDamper(const core::OverlayRecord& r) {
 // sampling, a temperature creeping up as the damper warms. Written in mm and N.
 std::string dynoRunSample(const CornerDamper& d) {
     model::DynoSimulation sim;
-    for (int i = 0; i < 8; ++i) sim.speeds.push_back(0.00635 * std::pow(20.0 / 0.25, i / 7.0));
-    sim.strokes = {0.00635, 0.00635, 0.00635, 0.00635, 0.00635, 0.0254, 0.0254, 0.0254};
+    const double inch = model::kMetresPerInch;
+    for (int i = 0; i < 8; ++i) sim.speeds.push_back(0.25 * inch * std::pow(20.0 / 0.25, i / 7.0));
+    sim.strokes = {0.25 * inch, 0.25 * inch, 0.25 * inch, 0.25 * inch, 0.25 * inch, inch, inch, inch};
     sim.centre = 0.025;
     sim.cycles = 3;
     sim.sampleRate = 2000;
