@@ -54,6 +54,22 @@ TEST(DynoRunAnalysis, LinearDamperSineRunMatchesTheClosedForms) {
     // The ramps between speeds are single cycles: named, not refused.
     EXPECT_GE(a.dropped.size(), 2u);
 
+    // Uneven sampling (every seventh sample missing) gives the same numbers.
+    RawRun uneven;
+    for (std::size_t i = 0; i < s.run.time.size(); ++i) {
+        if (i % 7 == 3) continue;
+        uneven.time.push_back(s.run.time[i]);
+        uneven.position.push_back(s.run.position[i]);
+        uneven.force.push_back(s.run.force[i]);
+    }
+    const DynoAnalysis u = analyseDynoRun(uneven);
+    ASSERT_EQ(u.speeds.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(u.speeds[i].peakVelocity, a.speeds[i].peakVelocity, 1e-4 * sim.speeds[i]);
+        EXPECT_NEAR(u.speeds[i].compressionForce, a.speeds[i].compressionForce, 2e-3 * c * sim.speeds[i]);
+        EXPECT_NEAR(u.speeds[i].energy, a.speeds[i].energy, 1e-3 * a.speeds[i].energy);
+    }
+
     // The override replaces the gas the forces are corrected by; the estimate stays.
     const DynoAnalysis o = analyseDynoRun(s.run, 100.0);
     EXPECT_EQ(o.gas, 100.0);
