@@ -92,13 +92,19 @@ TEST(DynoRunAnalysis, RealisticRunsMeetTheirTruth) {
     double worstGas = 0, worstV = 0, worstF = 0, worstLaw = 0, worstE = 0;
     for (std::uint64_t seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const DynoSimulation sim = testing::randomDynoSimulation(seed);
-        const SimulatedRun s = simulateDynoRun(sim);
+        DynoSimulation sim = testing::randomDynoSimulation(seed);
+        // Every third run sweeps from the fastest speed down.
+        if (seed % 3 == 0) std::reverse(sim.speeds.begin(), sim.speeds.end());
+        SimulatedRun s = simulateDynoRun(sim);
         // Every other run is cut part-way into its first and last cycles.
         const DynoAnalysis a = analyseDynoRun(
             seed % 2 ? s.run
                      : testing::cutAtRandom(s.run, s.truth.front().period, s.truth.back().period, seed));
         ASSERT_EQ(a.speeds.size(), s.truth.size());
+        // The analysis lists the speeds slowest first.
+        std::sort(s.truth.begin(), s.truth.end(), [](const DynoTruth& x, const DynoTruth& y) {
+            return x.peakVelocity < y.peakVelocity;
+        });
         // Errors as fractions of the required tolerance; the required accuracy holds with
         // a margin of two.
         const double gasTol = std::max(0.03 * sim.gas, 5.0);
