@@ -138,11 +138,14 @@ class Sweeper {
                                      unit_};
         std::vector<double> out;
         out.reserve(speeds_.size());
-        try {
-            for (double x : speeds_) out.push_back(model::forceAt(b, x));
-        } catch (const model::CurveNumbersError& e) {
-            throw Error(std::string(e.what()) +
-                        " Choose speed points that every click's curve reaches.");
+        for (double x : speeds_) {
+            if (!(model::branchEnd(b) >= x)) {
+                throw Error("The speed " + num(x) + " " + unit_ + " lies beyond the " + branch_ +
+                            " curve with " + name(c) + ", which ends at " +
+                            num(model::branchEnd(b)) + " " + unit_ +
+                            "; choose speeds that every click's curve reaches.");
+            }
+            out.push_back(model::forceAt(b, x));
         }
         return out;
     }
@@ -304,13 +307,11 @@ const std::vector<std::string>& adjusterItems(const model::ItemLists& lists, Sca
 }
 
 std::optional<ScanAdjuster> adjusterNamed(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (ScanAdjuster a : {ScanAdjuster::LSC, ScanAdjuster::HSC, ScanAdjuster::LSR,
                            ScanAdjuster::HSR}) {
         std::string n = model::scanName(a);
         for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (n == lower) return a;
+        if (n == name) return a;
     }
     return std::nullopt;
 }

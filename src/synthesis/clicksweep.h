@@ -59,7 +59,7 @@ ClickSweep clickSweep(core::App& app, const core::Setup& setup, model::ScanAdjus
 const std::vector<std::string>& adjusterItems(const model::ItemLists& lists,
                                               model::ScanAdjuster adjuster);
 
-// "lsc", "hsc", "lsr", "hsr" (any case) as an adjuster; none for anything else.
+// "lsc", "hsc", "lsr", "hsr" as an adjuster; none for anything else.
 std::optional<model::ScanAdjuster> adjusterNamed(const std::string& name);
 
 }  // namespace kelmodex::synthesis

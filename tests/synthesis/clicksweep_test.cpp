@@ -174,7 +174,7 @@ TEST(ClickSweep, RefusesSpeedsItCannotReadAndNamesTheClickThatEndsFirst) {
         {{}, "needs at least one speed point"},
         {{0.05, -0.01}, "-0.01 is not a number of 0 m/s or more"},
         {{std::numeric_limits<double>::quiet_NaN()}, "is not a number of 0 m/s or more"},
-        {{0.05, 1e6}, "lies beyond the curve with LSC "},
+        {{0.05, 1e6}, "The speed 1000000 m/s lies beyond the compression curve with LSC "},
     };
     for (const auto& c : cases) {
         const std::string why = errorOf(
@@ -183,9 +183,9 @@ TEST(ClickSweep, RefusesSpeedsItCannotReadAndNamesTheClickThatEndsFirst) {
     }
     const std::string beyond = errorOf(
         [&] { synthesis::clickSweep(s.app, setup, ScanAdjuster::HSR, {1e6}); });
-    EXPECT_NE(beyond.find("the curve with HSR "), std::string::npos) << beyond;
-    EXPECT_NE(beyond.find("(rebound), which ends at "), std::string::npos) << beyond;
-    EXPECT_NE(beyond.find(" m/s"), std::string::npos) << beyond;
+    EXPECT_NE(beyond.find("lies beyond the rebound curve with HSR "), std::string::npos)
+        << beyond;
+    EXPECT_NE(beyond.find(", which ends at "), std::string::npos) << beyond;
     // Speed 0 is the first sample's force.
     const synthesis::ClickSweep zero =
         synthesis::clickSweep(s.app, setup, ScanAdjuster::HSC, {0.0});
