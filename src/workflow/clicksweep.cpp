@@ -32,7 +32,7 @@ constexpr int kBlockRows = kClickSweepRows / 2;
 constexpr double kRowHeight = 17, kClickWidth = 56, kBlockWidth = 392, kBlockGap = 20;
 constexpr double kWidth = 12 + 2 * kBlockWidth + kBlockGap + 12;
 constexpr double kTableTop = 500;  // top of the column headings
-constexpr double kHeight = kTableTop + 2 * kRowHeight + 28;
+constexpr double kHeight = kTableTop + kRowHeight + 6 + 34 + 40;  // status, then the pop-up row
 constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
 constexpr graphics::Color kProblem{0.6, 0, 0};
 constexpr graphics::Color kOwnMark{0.1, 0.1, 0.1};
