@@ -41,14 +41,18 @@ std::vector<std::vector<std::string>> cells(const std::string& text) {
 
 class ClickSweepWindow : public ::testing::Test, public Session {
   protected:
-    ClickSweepWindow() {
-        auto before = app.afterAction;
-        app.afterAction = [before](core::App& a) {
-            if (before) before(a);
-            workflow::followClickSweep(a);
-        };
+    // Opened as the user opens it, from the chart's menu; the program's own hook follows every
+    // action with it.
+    int open() {
+        for (graphics::MenuEntry& e : app.gfx.axes(app.state.plothandle).contextMenu) {
+            if (e.label == "Click sweep\u2026") {
+                e.run();
+                return window = workflow::clickSweepWindow(app);
+            }
+        }
+        ADD_FAILURE() << "the chart menu has no entry Click sweep\u2026";
+        return 0;
     }
-    int open() { return window = workflow::openClickSweep(app); }
     graphics::Control& in(const std::string& tag) {
         graphics::Control* c = app.gfx.findControl(window, tag);
         if (!c) throw std::runtime_error("no control " + tag);
@@ -81,6 +85,7 @@ TEST_F(ClickSweepWindow, ShowsTheSweepOfTheMainWindowShadedWithItsOwnClickMarked
     const int ride = car::openRideWindow(app);
     plot();
     open();
+    ASSERT_NE(window, 0);
     EXPECT_NE(window, numbers);
     EXPECT_NE(window, ride);
     EXPECT_TRUE(app.gfx.isOpen(numbers));
