@@ -23,8 +23,12 @@ void BM_ClickSweepFullRange(benchmark::State& state) {
     const synthesis::CheckedDamper d = synthesis::checkedDamper(setup);
     synthesis::BleedTables bleed = synthesis::readBleedTables(app);
     const core::State& s = app.state;
-    const model::ValvingData data{s.compvel, s.compforce, s.rebvel, s.rebforce,
-                                  std::move(bleed.bleedvel), std::move(bleed.bleedforce)};
+    const model::ValvingData data{s.compvel,
+                                  s.compforce,
+                                  s.rebvel,
+                                  s.rebforce,
+                                  std::move(bleed.bleedvel),
+                                  std::move(bleed.bleedforce)};
     const bool rebound = state.range(0) != 0;
     const auto low = rebound ? model::ScanAdjuster::LSR : model::ScanAdjuster::LSC;
     const auto high = rebound ? model::ScanAdjuster::HSR : model::ScanAdjuster::HSC;
@@ -32,18 +36,20 @@ void BM_ClickSweepFullRange(benchmark::State& state) {
     std::size_t curves = 0;
     for (auto _ : state) {
         model::ResampleMemo memo;
-        const auto a = synthesis::clickSweep(d, setup.units, data,
-                                             synthesis::adjusterItems(s.popups, low), low,
-                                             speeds, memo);
-        const auto b = synthesis::clickSweep(d, setup.units, data,
-                                             synthesis::adjusterItems(s.popups, high), high,
-                                             speeds, memo);
+        const auto a = synthesis::clickSweep(
+            d, setup.units, data, synthesis::adjusterItems(s.popups, low), low, speeds, memo);
+        const auto b = synthesis::clickSweep(
+            d, setup.units, data, synthesis::adjusterItems(s.popups, high), high, speeds, memo);
         curves = a.rows.size() + b.rows.size();
         benchmark::DoNotOptimize(a.rows.data());
         benchmark::DoNotOptimize(b.rows.data());
     }
     state.counters["curves"] = double(curves);
 }
-BENCHMARK(BM_ClickSweepFullRange)->Arg(0)->Arg(1)->ArgName("rebound")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickSweepFullRange)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("rebound")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

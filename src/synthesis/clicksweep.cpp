@@ -25,7 +25,9 @@ namespace {
 
 using core::Row;
 
-std::string num(double v) { return text::numberToText(v); }
+std::string num(double v) {
+    return text::numberToText(v);
+}
 
 // A click of the pop-up that the data set serves.
 struct Click {
@@ -104,22 +106,26 @@ bool allFinite(const std::vector<double>& v) {
 }
 
 [[noreturn]] void refuseNonFinite(const CheckedDamper& d) {
-    throw Error("The piston diameter " + d.pistonText + ", the shafts " + d.internalText +
-                " and " + d.externalText + " and the motion ratio " + d.motionRatioText +
+    throw Error("The piston diameter " + d.pistonText + ", the shafts " + d.internalText + " and " +
+                d.externalText + " and the motion ratio " + d.motionRatioText +
                 " give a curve that is not a finite number; type the dimensions in millimetres "
                 "and the wheel-to-damper ratio of a real damper.");
 }
 
 class Sweeper {
   public:
-    Sweeper(const CheckedDamper& d, model::Units units, const model::ValvingData& s,
-            ScanAdjuster a, const std::vector<double>& speeds)
+    Sweeper(const CheckedDamper& d, model::Units units, const model::ValvingData& s, ScanAdjuster a,
+            const std::vector<double>& speeds)
         : d_(d), s_(s), a_(a), speeds_(speeds) {
         const bool rebound = model::scansRebound(a);
         const model::UnitFactors u = model::unitFactors(units);
         const double gasforce = 0;
-        conv_ = {u.velocity, u.force, rebound ? d.geometry.rebscale : d.geometry.compscale,
-                 d.motionratio, gasforce / u.force, rebound ? -1.0 : 1.0};
+        conv_ = {u.velocity,
+                 u.force,
+                 rebound ? d.geometry.rebscale : d.geometry.compscale,
+                 d.motionratio,
+                 gasforce / u.force,
+                 rebound ? -1.0 : 1.0};
         unit_ = model::isSI(units) ? "m/s" : "inches/s";
         branch_ = rebound ? "rebound" : "compression";
     }
@@ -134,8 +140,7 @@ class Sweeper {
             velocity_[i] = conv_.velocity(model::branchVelocity(shim[i], bleed[i], slopefactor));
         }
         if (!allFinite(velocity_)) refuseNonFinite(d_);
-        const model::BranchSamples b{velocity_, force, "the curve with " + name(c), branch_,
-                                     unit_};
+        const model::BranchSamples b{velocity_, force, "the curve with " + name(c), branch_, unit_};
         std::vector<double> out;
         out.reserve(speeds_.size());
         for (double x : speeds_) {
@@ -202,8 +207,7 @@ void sweepLowSpeed(Sweeper& w, const std::vector<Click>& clicks, model::Resample
     try {
         base = memo.base(refVel, refForce, rbv, rbf);
     } catch (const std::invalid_argument& e) {
-        throw Error(std::string("The curve cannot be computed from the valving data: ") +
-                    e.what());
+        throw Error(std::string("The curve cannot be computed from the valving data: ") + e.what());
     }
     const std::vector<double> force = w.displayForces(base->forceGrid);
 
@@ -226,8 +230,8 @@ void sweepLowSpeed(Sweeper& w, const std::vector<Click>& clicks, model::Resample
             }
             w.refuseData(c, std::invalid_argument("its bleed curve cannot be resampled"));
         }
-        rows[j].force = w.forces(c, base->shimVelocity, selected[j], slopeOf(w.a_, c.record),
-                                 force);
+        rows[j].force =
+            w.forces(c, base->shimVelocity, selected[j], slopeOf(w.a_, c.record), force);
     }
 }
 
@@ -253,7 +257,8 @@ void sweepHighSpeed(Sweeper& w, const std::vector<Click>& clicks, std::vector<Sw
         const auto k = static_cast<std::size_t>(clicks[j].record) - 1;
         const Row& refForce = forceTable[v - 1][k];
         try {
-            if (refForce.empty()) throw std::invalid_argument("The reference curve holds no forces");
+            if (refForce.empty())
+                throw std::invalid_argument("The reference curve holds no forces");
             groups[model::forceGrid(refForce.back()).size()].push_back(j);
         } catch (const std::invalid_argument& e) {
             w.refuseData(clicks[j], e);
@@ -280,8 +285,8 @@ void sweepHighSpeed(Sweeper& w, const std::vector<Click>& clicks, std::vector<Sw
         for (std::size_t j : members) {
             const auto k = static_cast<std::size_t>(clicks[j].record) - 1;
             try {
-                model::shimVelocityOnGrid(velTable[v - 1][k], forceTable[v - 1][k], grid,
-                                          bleeds[0], shim);
+                model::shimVelocityOnGrid(velTable[v - 1][k], forceTable[v - 1][k], grid, bleeds[0],
+                                          shim);
             } catch (const std::invalid_argument& e) {
                 w.refuseData(clicks[j], e);
             }
@@ -307,8 +312,8 @@ const std::vector<std::string>& adjusterItems(const model::ItemLists& lists, Sca
 }
 
 std::optional<ScanAdjuster> adjusterNamed(const std::string& name) {
-    for (ScanAdjuster a : {ScanAdjuster::LSC, ScanAdjuster::HSC, ScanAdjuster::LSR,
-                           ScanAdjuster::HSR}) {
+    for (ScanAdjuster a :
+         {ScanAdjuster::LSC, ScanAdjuster::HSC, ScanAdjuster::LSR, ScanAdjuster::HSR}) {
         std::string n = model::scanName(a);
         for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (n == name) return a;
@@ -321,8 +326,8 @@ ClickSweep clickSweep(const CheckedDamper& d, model::Units units, const model::V
                       const std::vector<double>& speeds, model::ResampleMemo& memo) {
     const char* velocityUnit = model::isSI(units) ? "m/s" : "inches/s";
     if (speeds.empty()) {
-        throw Error(std::string("The click sweep needs at least one speed point (") +
-                    velocityUnit + ").");
+        throw Error(std::string("The click sweep needs at least one speed point (") + velocityUnit +
+                    ").");
     }
     for (double x : speeds) {
         if (!std::isfinite(x) || x < 0) {
@@ -383,8 +388,12 @@ ClickSweep clickSweep(core::App& app, const core::Setup& setup, ScanAdjuster a,
     if (bleed.bleedvel == s.bleedvel && bleed.bleedforce == s.bleedforce) {
         return clickSweep(d, setup.units, s, items, a, speeds, memo);
     }
-    model::ValvingData data{s.compvel, s.compforce, s.rebvel, s.rebforce,
-                            std::move(bleed.bleedvel), std::move(bleed.bleedforce)};
+    model::ValvingData data{s.compvel,
+                            s.compforce,
+                            s.rebvel,
+                            s.rebforce,
+                            std::move(bleed.bleedvel),
+                            std::move(bleed.bleedforce)};
     return clickSweep(d, setup.units, data, items, a, speeds, memo);
 }
 

@@ -22,9 +22,9 @@ namespace kelmodex::synthesis {
 // One click of the sweep: the pop-up item, the data record it selects and |force| at each
 // speed point (the chart's units).
 struct SweepRow {
-    double item = 0;   // item number in the adjuster's pop-up, from 1
-    std::string text;  // the item's text
-    double record = 0; // the record it selects (its number plus 1)
+    double item = 0;    // item number in the adjuster's pop-up, from 1
+    std::string text;   // the item's text
+    double record = 0;  // the record it selects (its number plus 1)
     std::vector<double> force;
 };
 

@@ -31,7 +31,7 @@ using model::ScanAdjuster;
 constexpr int kBlockRows = kClickSweepRows / 2;
 constexpr double kRowHeight = 17, kClickWidth = 56, kBlockWidth = 392, kBlockGap = 20;
 constexpr double kWidth = 12 + 2 * kBlockWidth + kBlockGap + 12;
-constexpr double kTableTop = 500;  // top of the column headings
+constexpr double kTableTop = 500;                                 // top of the column headings
 constexpr double kHeight = kTableTop + kRowHeight + 6 + 34 + 40;  // status, then the pop-up row
 constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
 constexpr graphics::Color kProblem{0.6, 0, 0};
@@ -87,8 +87,12 @@ ScanAdjuster chosenAdjuster(core::App& app) {
     return kAdjusters[i];
 }
 
-const char* velocityUnit(model::Units u) { return model::isSI(u) ? "m/s" : "inches/s"; }
-const char* forceUnit(model::Units u) { return model::isSI(u) ? "N" : "lbs"; }
+const char* velocityUnit(model::Units u) {
+    return model::isSI(u) ? "m/s" : "inches/s";
+}
+const char* forceUnit(model::Units u) {
+    return model::isSI(u) ? "N" : "lbs";
+}
 
 std::string speedHeading(double v, model::Units u) {
     return text::numberToText(v) + " " + velocityUnit(u);
@@ -165,8 +169,8 @@ void showSweep(core::App& app, const synthesis::ClickSweep& s) {
             cell.string = shownForce(f);
             cell.background = heat(f, lo, hi);
             cell.foreground = graphics::kBlack;
-            cell.tooltip = std::string(tag) + " " + s.rows[r].text + ": " +
-                           text::numberToText(f) + " " + forceUnit(s.units) + " at " +
+            cell.tooltip = std::string(tag) + " " + s.rows[r].text + ": " + text::numberToText(f) +
+                           " " + forceUnit(s.units) + " at " +
                            speedHeading(s.speeds[static_cast<std::size_t>(c - 1)], s.units) +
                            "; click to set this click";
         }
@@ -178,8 +182,8 @@ void showSweep(core::App& app, const synthesis::ClickSweep& s) {
         click.string = (own ? "\u25B6 " : "") + s.rows[r].text;
         click.foreground = own ? kOwnMark : kLabel;
         click.background = own ? graphics::Color{0.82, 0.88, 0.97} : plot::kWindowBeige;
-        click.tooltip = own ? "The set-up's own click" : "Click to set " + std::string(tag) + " " +
-                                                              s.rows[r].text;
+        click.tooltip = own ? "The set-up's own click"
+                            : "Click to set " + std::string(tag) + " " + s.rows[r].text;
         for (int c = 0; c <= columns; ++c) {
             control(app, cellTag(row, c)).font.weight = own ? "bold" : "normal";
         }
@@ -201,9 +205,14 @@ void refresh(core::App& app) {
                            forceUnit(setup.units) + ") for every " + model::scanName(a) +
                            " click the data set serves, the rest of the set-up as in the main "
                            "window. Click a row to set it.";
+        if (s.rows.size() > static_cast<std::size_t>(kClickSweepRows)) {
+            note += " The first " + std::to_string(kClickSweepRows) + " of " +
+                    std::to_string(s.rows.size()) + " clicks are shown; Copy and CSV hold all.";
+        }
         if (s.speeds.size() > static_cast<std::size_t>(kClickSweepColumns)) {
             note += " The first " + std::to_string(kClickSweepColumns) + " of " +
-                    std::to_string(s.speeds.size()) + " speed points are shown; Copy and CSV "
+                    std::to_string(s.speeds.size()) +
+                    " speed points are shown; Copy and CSV "
                     "hold all.";
         }
         status.string = note;
@@ -241,7 +250,8 @@ std::string tableText(const synthesis::ClickSweep& s, char sep) {
 const synthesis::ClickSweep& currentSweep(core::App& app) {
     if (clickSweepWindow(app) == 0) throw Error("The Click sweep window is not open.");
     const auto& entry = shown()[&app];
-    if (!entry) throw Error("The Click sweep window shows no sweep: " + control(app, "status").string);
+    if (!entry)
+        throw Error("The Click sweep window shows no sweep: " + control(app, "status").string);
     return *entry;
 }
 
@@ -317,7 +327,8 @@ int openClickSweep(core::App& app) {
     add(status);
     for (int b = 1; b <= 2; ++b) {
         for (int c = 0; c <= kClickSweepColumns; ++c) {
-            Control h = text("", {0, 0, 10, 10}, "head" + std::to_string(b) + "_" + std::to_string(c));
+            Control h =
+                text("", {0, 0, 10, 10}, "head" + std::to_string(b) + "_" + std::to_string(c));
             h.font = kCellFont;
             h.font.weight = "bold";
             h.align = c == 0 ? Align::Left : Align::Right;

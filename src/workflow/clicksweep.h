@@ -15,8 +15,8 @@ namespace kelmodex::workflow {
 // headings "head<b>_<c>" (c = 0 the click, 1.. the speed points); the cells "cell<r>_<c>" for
 // rows r = 1..kClickSweepRows (c = 0 the click's text, marked where it is the set-up's own).
 inline constexpr const char* kClickSweepTag = "ClickSweep";
-inline constexpr int kClickSweepRows = 52;     // the longest pop-up list, two blocks of 26
-inline constexpr int kClickSweepColumns = 6;   // speed points shown (Copy and CSV hold all)
+inline constexpr int kClickSweepRows = 52;    // the longest pop-up list, two blocks of 26
+inline constexpr int kClickSweepColumns = 6;  // speed points shown (Copy and CSV hold all)
 
 // Opens the window beside the chart (raises it when open) and returns its number.
 int openClickSweep(core::App& app);

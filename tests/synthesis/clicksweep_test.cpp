@@ -20,7 +20,9 @@ namespace {
 using model::ScanAdjuster;
 using testing::Session;
 
-const char* tagOf(ScanAdjuster a) { return model::scanName(a); }
+const char* tagOf(ScanAdjuster a) {
+    return model::scanName(a);
+}
 
 std::string errorOf(const std::function<void()>& f) {
     try {
@@ -62,8 +64,8 @@ TEST(ClickSweep, EveryRowIsWhatPlotDrawsWithThatClickInBothUnitSystems) {
         {false, ScanAdjuster::LSR, "46", "1"},    {false, ScanAdjuster::HSR, "36", "0.8"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.si ? "SI " : "US ") + tagOf(c.adjuster) + " piston " +
-                     c.piston + " MR " + c.motionRatio);
+        SCOPED_TRACE(std::string(c.si ? "SI " : "US ") + tagOf(c.adjuster) + " piston " + c.piston +
+                     " MR " + c.motionRatio);
         Session s;
         const model::ItemLists& lists = s.app.state.popups;
         auto pick = [&rng](const std::vector<std::string>& items) {
@@ -95,8 +97,8 @@ TEST(ClickSweep, EveryRowIsWhatPlotDrawsWithThatClickInBothUnitSystems) {
         ASSERT_TRUE(sweep.own.has_value());
         EXPECT_EQ(sweep.rows[*sweep.own].item, popup.value);
 
-        const std::size_t middle = std::uniform_int_distribution<std::size_t>(
-            1, sweep.rows.size() - 2)(rng);
+        const std::size_t middle =
+            std::uniform_int_distribution<std::size_t>(1, sweep.rows.size() - 2)(rng);
         for (std::size_t row : {std::size_t{0}, middle, sweep.rows.size() - 1}) {
             SCOPED_TRACE("click " + sweep.rows[row].text);
             s.choose(tagOf(c.adjuster), sweep.rows[row].text);
@@ -118,8 +120,12 @@ TEST(ClickSweep, ListsOnlyTheClicksWhoseRecordsTheDataSetHolds) {
     const synthesis::CheckedDamper d = synthesis::checkedDamper(core::readSetup(s.app.gfx));
     // A data set with the first 20 bleed records and 30 high-speed records of every valve.
     synthesis::BleedTables bleed = synthesis::readBleedTables(s.app);
-    model::ValvingData data{st.compvel, st.compforce, st.rebvel, st.rebforce,
-                            std::move(bleed.bleedvel), std::move(bleed.bleedforce)};
+    model::ValvingData data{st.compvel,
+                            st.compforce,
+                            st.rebvel,
+                            st.rebforce,
+                            std::move(bleed.bleedvel),
+                            std::move(bleed.bleedforce)};
     data.bleedvel.resize(20);
     data.bleedforce.resize(20);
     for (auto* t : {&data.compvel, &data.compforce, &data.rebvel, &data.rebforce}) {
@@ -130,7 +136,9 @@ TEST(ClickSweep, ListsOnlyTheClicksWhoseRecordsTheDataSetHolds) {
     const struct {
         ScanAdjuster adjuster;
         std::size_t rows;
-    } cases[] = {{ScanAdjuster::LSC, 20}, {ScanAdjuster::LSR, 20}, {ScanAdjuster::HSC, 30},
+    } cases[] = {{ScanAdjuster::LSC, 20},
+                 {ScanAdjuster::LSR, 20},
+                 {ScanAdjuster::HSC, 30},
                  {ScanAdjuster::HSR, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(tagOf(c.adjuster));
@@ -148,16 +156,15 @@ TEST(ClickSweep, ListsOnlyTheClicksWhoseRecordsTheDataSetHolds) {
     s.choose("LSC", "25");
     const synthesis::CheckedDamper far = synthesis::checkedDamper(core::readSetup(s.app.gfx));
     const std::string why = errorOf([&] {
-        synthesis::clickSweep(far, model::Units::SI, data, st.popups.hsc, ScanAdjuster::HSC,
-                              speeds, memo);
+        synthesis::clickSweep(far, model::Units::SI, data, st.popups.hsc, ScanAdjuster::HSC, speeds,
+                              memo);
     });
     EXPECT_NE(why.find("The low-speed setting 25 of pop-up LSC has no bleed curve"),
               std::string::npos)
         << why;
     // The low-speed sweep of that set-up lists the clicks that are served, its own unmarked.
-    const synthesis::ClickSweep low = synthesis::clickSweep(far, model::Units::SI, data,
-                                                            st.popups.lsc, ScanAdjuster::LSC,
-                                                            speeds, memo);
+    const synthesis::ClickSweep low = synthesis::clickSweep(
+        far, model::Units::SI, data, st.popups.lsc, ScanAdjuster::LSC, speeds, memo);
     EXPECT_EQ(low.rows.size(), 20u);
     EXPECT_FALSE(low.own.has_value());
 }
@@ -177,14 +184,13 @@ TEST(ClickSweep, RefusesSpeedsItCannotReadAndNamesTheClickThatEndsFirst) {
         {{0.05, 1e6}, "The speed 1000000 m/s lies beyond the compression curve with LSC "},
     };
     for (const auto& c : cases) {
-        const std::string why = errorOf(
-            [&] { synthesis::clickSweep(s.app, setup, ScanAdjuster::LSC, c.speeds); });
+        const std::string why =
+            errorOf([&] { synthesis::clickSweep(s.app, setup, ScanAdjuster::LSC, c.speeds); });
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
     }
-    const std::string beyond = errorOf(
-        [&] { synthesis::clickSweep(s.app, setup, ScanAdjuster::HSR, {1e6}); });
-    EXPECT_NE(beyond.find("lies beyond the rebound curve with HSR "), std::string::npos)
-        << beyond;
+    const std::string beyond =
+        errorOf([&] { synthesis::clickSweep(s.app, setup, ScanAdjuster::HSR, {1e6}); });
+    EXPECT_NE(beyond.find("lies beyond the rebound curve with HSR "), std::string::npos) << beyond;
     EXPECT_NE(beyond.find(", which ends at "), std::string::npos) << beyond;
     // Speed 0 is the first sample's force.
     const synthesis::ClickSweep zero =

@@ -66,8 +66,8 @@ TEST(CliSweep, OneLinePerClickAndTheFilesOwnClickIsItsCurve) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.units + " " + c.adjuster);
-        const std::string common = " --damper " + damper(c.file) + " --data " + kData +
-                                   " --units " + c.units;
+        const std::string common =
+            " --damper " + damper(c.file) + " --data " + kData + " --units " + c.units;
         const Result r = testsupport::runCli("sweep" + common + " --adjuster " + c.adjuster +
                                              (*c.at ? std::string(" --at ") + c.at : ""));
         ASSERT_EQ(r.status, 0) << r.err;

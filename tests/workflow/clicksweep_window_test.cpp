@@ -128,7 +128,8 @@ TEST_F(ClickSweepWindow, ShowsTheSweepOfTheMainWindowShadedWithItsOwnClickMarked
     // Another adjuster: 51 high-speed rebound clicks over both blocks.
     chooseAdjuster("HSR");
     const auto hsr = cells(workflow::clickSweepText(app));
-    EXPECT_EQ(hsr.size(), synthesis::adjusterItems(app.state.popups, model::ScanAdjuster::HSR).size() + 1);
+    EXPECT_EQ(hsr.size(),
+              synthesis::adjusterItems(app.state.popups, model::ScanAdjuster::HSR).size() + 1);
     EXPECT_EQ(hsr[0][0], "HSR click");
     EXPECT_EQ(cell(51, 0).string.empty(), false);
     EXPECT_EQ(marked().size(), 1u);

@@ -37,8 +37,7 @@ std::vector<double> speedList(const std::string& list, const char* unit) {
 }
 
 int sweep(const std::vector<std::string>& args) {
-    const auto opt =
-        parseOptions(args, {"--damper", "--data", "--units", "--adjuster"}, {"--at"});
+    const auto opt = parseOptions(args, {"--damper", "--data", "--units", "--adjuster"}, {"--at"});
     const bool us = parseUnits(opt.at("--units"));
     const std::optional<model::ScanAdjuster> adjuster =
         synthesis::adjusterNamed(opt.at("--adjuster"));
@@ -55,7 +54,8 @@ int sweep(const std::vector<std::string>& args) {
     const core::Setup setup = session.loadDamper(damper, us);
     // Every click is computed before anything is printed: a speed one click's curve does not
     // reach refuses the whole sweep.
-    const synthesis::ClickSweep result = synthesis::clickSweep(session.app, setup, *adjuster, speeds);
+    const synthesis::ClickSweep result =
+        synthesis::clickSweep(session.app, setup, *adjuster, speeds);
     std::string out;
     char number[64];
     for (const synthesis::SweepRow& row : result.rows) {
