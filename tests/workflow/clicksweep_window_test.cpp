@@ -91,6 +91,10 @@ TEST_F(ClickSweepWindow, ShowsTheSweepOfTheMainWindowShadedWithItsOwnClickMarked
     EXPECT_TRUE(app.gfx.isOpen(numbers));
     EXPECT_TRUE(app.gfx.isOpen(ride));
     EXPECT_EQ(workflow::openClickSweep(app), window) << "a second open raises the same window";
+    // It fits a 1366x768 screen with its frame and title bar.
+    const graphics::Rect place = app.gfx.figure(window).position;
+    EXPECT_LE(place.width, 1366 - 16);
+    EXPECT_LE(place.height, 768 - 40 - 32);
 
     // The table is the typed sweep of the set-up (US units at start-up), LSC first.
     const core::Setup setup = core::readSetup(app.gfx);
