@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "model/curvenumbers.h"
@@ -134,13 +136,14 @@ class Sweeper {
     // bleed on a grid whose display forces are `force`.
     std::vector<double> forces(const Click& c, const std::vector<double>& shim,
                                const std::vector<double>& bleed, double slopefactor,
-                               const std::vector<double>& force) {
-        velocity_.resize(shim.size());
+                               const std::vector<double>& force,
+                               std::vector<double>& velocity) const {
+        velocity.resize(shim.size());
         for (std::size_t i = 0; i < shim.size(); ++i) {
-            velocity_[i] = conv_.velocity(model::branchVelocity(shim[i], bleed[i], slopefactor));
+            velocity[i] = conv_.velocity(model::branchVelocity(shim[i], bleed[i], slopefactor));
         }
-        if (!allFinite(velocity_)) refuseNonFinite(d_);
-        const model::BranchSamples b{velocity_, force, "the curve with " + name(c), branch_, unit_};
+        if (!allFinite(velocity)) refuseNonFinite(d_);
+        const model::BranchSamples b{velocity, force, "the curve with " + name(c), branch_, unit_};
         std::vector<double> out;
         out.reserve(speeds_.size());
         for (double x : speeds_) {
@@ -178,8 +181,35 @@ class Sweeper {
     const std::vector<double>& speeds_;
     Conversion conv_{};
     std::string unit_, branch_;
-    std::vector<double> velocity_;
 };
+
+// work(begin, end) over [0, n) in two halves side by side, the first on a thread of its own.
+// Each half stops at its first error; the first half's error is rethrown before the second's,
+// so the message is the one a run in order meets first.
+template <class Work>
+void inTwoHalves(std::size_t n, const Work& work) {
+    if (n < 2) {
+        work(std::size_t{0}, n);
+        return;
+    }
+    const std::size_t half = n / 2;
+    std::exception_ptr first, second;
+    std::thread helper([&] {
+        try {
+            work(std::size_t{0}, half);
+        } catch (...) {
+            first = std::current_exception();
+        }
+    });
+    try {
+        work(half, n);
+    } catch (...) {
+        second = std::current_exception();
+    }
+    helper.join();
+    if (first) std::rethrow_exception(first);
+    if (second) std::rethrow_exception(second);
+}
 
 double slopeOf(ScanAdjuster a, double lowSpeedRecord) {
     return model::scansRebound(a) ? model::reboundSlopeFactor(lowSpeedRecord)
@@ -216,23 +246,29 @@ void sweepLowSpeed(Sweeper& w, const std::vector<Click>& clicks, model::Resample
     for (const Click& c : clicks) {
         curves.push_back({&bleedRow(s.bleedvel, c.record), &bleedRow(s.bleedforce, c.record)});
     }
-    std::vector<std::vector<double>> selected;
-    model::BleedBatch batch;
-    model::bleedVelocitiesMany(curves, base->forceGrid, selected, batch);
-    for (std::size_t j = 0; j < clicks.size(); ++j) {
-        const Click& c = clicks[j];
-        if (selected[j].size() != base->shimVelocity.size()) {
-            try {
-                // Says why the bleed cannot be resampled.
-                model::synthesizeFromBase(*base, *curves[j].first, *curves[j].second, 1.0);
-            } catch (const std::invalid_argument& e) {
-                w.refuseData(c, e);
+    inTwoHalves(clicks.size(), [&](std::size_t begin, std::size_t end) {
+        const std::vector<std::pair<const Row*, const Row*>> part(curves.begin() + begin,
+                                                                  curves.begin() + end);
+        std::vector<std::vector<double>> selected;
+        std::vector<double> velocity;
+        model::BleedBatch batch;
+        model::bleedVelocitiesMany(part, base->forceGrid, selected, batch);
+        for (std::size_t j = begin; j < end; ++j) {
+            const Click& c = clicks[j];
+            const std::vector<double>& bleed = selected[j - begin];
+            if (bleed.size() != base->shimVelocity.size()) {
+                try {
+                    // Says why the bleed cannot be resampled.
+                    model::synthesizeFromBase(*base, *curves[j].first, *curves[j].second, 1.0);
+                } catch (const std::invalid_argument& e) {
+                    w.refuseData(c, e);
+                }
+                w.refuseData(c, std::invalid_argument("its bleed curve cannot be resampled"));
             }
-            w.refuseData(c, std::invalid_argument("its bleed curve cannot be resampled"));
+            rows[j].force =
+                w.forces(c, base->shimVelocity, bleed, slopeOf(w.a_, c.record), force, velocity);
         }
-        rows[j].force =
-            w.forces(c, base->shimVelocity, selected[j], slopeOf(w.a_, c.record), force);
-    }
+    });
 }
 
 // A high-speed adjuster: a reference curve per click on its own force grid; clicks whose grids
@@ -264,35 +300,40 @@ void sweepHighSpeed(Sweeper& w, const std::vector<Click>& clicks, std::vector<Sw
             w.refuseData(clicks[j], e);
         }
     }
-    std::vector<std::pair<const Row*, const Row*>> curves = {{&rbv, &rbf}, {&sbv, &sbf}};
-    std::vector<std::vector<double>> bleeds;
-    model::BleedBatch batch;
-    std::vector<double> shim;
-    for (const auto& [size, members] : groups) {
-        const Click& first = clicks[members.front()];
-        const std::vector<double> grid = model::forceGrid(static_cast<double>(size) - 1);
-        model::bleedVelocitiesMany(curves, grid, bleeds, batch);
-        for (std::size_t b = 0; b < 2; ++b) {
-            if (bleeds[b].size() == grid.size()) continue;
-            try {
-                model::bleedVelocities(*curves[b].first, *curves[b].second, grid);
-            } catch (const std::invalid_argument& e) {
-                w.refuseData(first, e);
+    const std::vector<std::pair<const Row*, const Row*>> curves = {{&rbv, &rbf}, {&sbv, &sbf}};
+    const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> list(groups.begin(),
+                                                                             groups.end());
+    inTwoHalves(list.size(), [&](std::size_t begin, std::size_t end) {
+        std::vector<std::vector<double>> bleeds;
+        model::BleedBatch batch;
+        std::vector<double> shim, velocity;
+        for (std::size_t g = begin; g < end; ++g) {
+            const auto& [size, members] = list[g];
+            const Click& first = clicks[members.front()];
+            const std::vector<double> grid = model::forceGrid(static_cast<double>(size) - 1);
+            model::bleedVelocitiesMany(curves, grid, bleeds, batch);
+            for (std::size_t b = 0; b < 2; ++b) {
+                if (bleeds[b].size() == grid.size()) continue;
+                try {
+                    model::bleedVelocities(*curves[b].first, *curves[b].second, grid);
+                } catch (const std::invalid_argument& e) {
+                    w.refuseData(first, e);
+                }
+                w.refuseData(first, std::invalid_argument("a bleed curve cannot be resampled"));
             }
-            w.refuseData(first, std::invalid_argument("a bleed curve cannot be resampled"));
-        }
-        const std::vector<double> force = w.displayForces(grid);
-        for (std::size_t j : members) {
-            const auto k = static_cast<std::size_t>(clicks[j].record) - 1;
-            try {
-                model::shimVelocityOnGrid(velTable[v - 1][k], forceTable[v - 1][k], grid, bleeds[0],
-                                          shim);
-            } catch (const std::invalid_argument& e) {
-                w.refuseData(clicks[j], e);
+            const std::vector<double> force = w.displayForces(grid);
+            for (std::size_t j : members) {
+                const auto k = static_cast<std::size_t>(clicks[j].record) - 1;
+                try {
+                    model::shimVelocityOnGrid(velTable[v - 1][k], forceTable[v - 1][k], grid,
+                                              bleeds[0], shim);
+                } catch (const std::invalid_argument& e) {
+                    w.refuseData(clicks[j], e);
+                }
+                rows[j].force = w.forces(clicks[j], shim, bleeds[1], slope, force, velocity);
             }
-            rows[j].force = w.forces(clicks[j], shim, bleeds[1], slope, force);
         }
-    }
+    });
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ TEST(ClickSweep, RefusesSpeedsItCannotReadAndNamesTheClickThatEndsFirst) {
         {{}, "needs at least one speed point"},
         {{0.05, -0.01}, "-0.01 is not a number of 0 m/s or more"},
         {{std::numeric_limits<double>::quiet_NaN()}, "is not a number of 0 m/s or more"},
-        {{0.05, 1e6}, "The speed 1000000 m/s lies beyond the compression curve with LSC "},
+        {{0.05, 1e6},
+         "The speed 1000000 m/s lies beyond the compression curve with LSC 0, which ends at "},
     };
     for (const auto& c : cases) {
         const std::string why =
