@@ -28,6 +28,7 @@
 #include "synthesis/view.h"
 #include "track/trackwindow.h"
 #include "windows/stacks.h"
+#include "workflow/clicksweep.h"
 
 namespace kelmodex::app {
 
@@ -71,6 +72,7 @@ void installHandlers(core::App& app) {
         track::followChart(a);
         car::followChart(a);
         car::followRide(a);
+        workflow::followClickSweep(a);
     };
 }
 
@@ -110,6 +112,8 @@ void installChartMenu(core::App& app) {
                          [](core::App& x) { track::openTrackWindow(x); }, nullptr));
     menu.push_back(entry("Car\u2026", [](core::App& x) { car::openCarWindow(x); }, nullptr));
     menu.push_back(entry("Ride\u2026", [](core::App& x) { car::openRideWindow(x); }, nullptr));
+    menu.push_back(entry("Click sweep\u2026",
+                         [](core::App& x) { workflow::openClickSweep(x); }, nullptr));
 }
 
 }  // namespace kelmodex::app
