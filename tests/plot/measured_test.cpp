@@ -163,7 +163,9 @@ TEST_F(Measured, TheUnitSwitchConvertsEveryEntryBothWaysAndTheGlobalsStayTheirsE
             EXPECT_DOUBLE_EQ(c.compressionForce[k], before[i].compressionForce[k] * model::kUsForceDivisor);
             EXPECT_DOUBLE_EQ(c.reboundForce[k], before[i].reboundForce[k] * model::kUsForceDivisor);
         }
-        EXPECT_GE(drawn(c), 1) << c.label;  // drawn where the SI chart puts it
+        // Drawn where the SI chart puts it; the export the globals hold is drawn by the
+        // held-curve redraw only, which a unit switch does not run.
+        if (i != 3) EXPECT_GE(drawn(c), 1) << c.label;
     }
     ASSERT_NE(plot::importEntry(app.state), nullptr);
     EXPECT_EQ(plot::importEntry(app.state)->id, before[1].id);
@@ -279,10 +281,11 @@ TEST_F(Measured, ShowLabelStyleAndRemoveRedrawTheChart) {
     EXPECT_TRUE(app.state.Cvel.empty());
     EXPECT_FALSE(named("Dynamometer curve"));
     plot::removeMeasuredCurve(app, entry(1).id);
+    const core::MeasuredCurve lastImport = entry(0);
     plot::removeMeasuredCurve(app, entry(0).id);
     EXPECT_EQ(app.state.import, core::NumberMatrix::row({0, 0, 0}));
     EXPECT_TRUE(app.state.measured.empty());
-    EXPECT_FALSE(named("Imported curve"));
+    EXPECT_EQ(drawn(lastImport), 0);
 }
 
 // Two raw runs on an SI chart, worked by hand at the default speed points 0.025, 0.05, 0.125 and
