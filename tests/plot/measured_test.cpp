@@ -350,5 +350,88 @@ TEST_F(Measured, CurveNumbersListsEveryShownEntry) {
     EXPECT_TRUE(import);
 }
 
+// The window from the chart menu: a row per entry that follows every action, and its Show tick,
+// label box, style pop-up, Remove button and baseline pop-up acting on the list and the chart.
+TEST_F(Measured, TheWindowShowsARowPerEntryAndActsOnIt) {
+    tick("holdimport", true);
+    tick("holdroehrig", true);
+    importText("a.txt", "0 0 0\n1 50 -40\n2 90 -70\n");
+    plot();
+    const auto menu = [this](const std::string& label) -> graphics::MenuEntry& {
+        for (graphics::MenuEntry& e : app.gfx.axes(app.state.plothandle).contextMenu) {
+            if (e.label == label) return e;
+        }
+        throw std::runtime_error("no menu entry " + label);
+    };
+    menu("Measured curves\u2026").run();
+    const int n = app.state.measuredWindow;
+    ASSERT_TRUE(app.gfx.isOpen(n));
+    EXPECT_EQ(app.gfx.figure(n).name, "Measured curves");
+    const auto in = [this, n](const std::string& tag) -> graphics::Control& {
+        graphics::Control* c = app.gfx.findControl(n, tag);
+        if (!c) throw std::runtime_error("no control " + tag);
+        return *c;
+    };
+    EXPECT_TRUE(in("show1").visible);
+    EXPECT_FALSE(in("show2").visible);
+    EXPECT_EQ(in("label1").string, "Imported curve");
+
+    // The window follows the actions that add to the list.
+    roehrigFile("d.txt", 1);
+    plot::addMeasuredCurve(app, runCurve(1));
+    plot();
+    EXPECT_TRUE(in("show3").visible);
+    EXPECT_EQ(in("label2").string, "Dynamometer curve");
+    EXPECT_NE(in("source3").string.find("run.csv"), std::string::npos) << in("source3").string;
+
+    in("show3").value = 0;
+    in("show3").onClick();
+    EXPECT_FALSE(entry(2).show);
+    EXPECT_EQ(drawn(entry(2)), 0);
+    in("show3").value = 1;
+    in("show3").onClick();
+    EXPECT_EQ(drawn(entry(2)), 1);
+
+    in("label3").string = "Test day run";
+    in("label3").onClick();
+    EXPECT_EQ(entry(2).label, "Test day run");
+    EXPECT_TRUE(named("Test day run"));
+    in("label3").string = "Imported curve";
+    EXPECT_THROW(in("label3").onClick(), Error);
+    EXPECT_EQ(in("label3").string, "Test day run") << "the box shows the label kept";
+
+    in("style3").value = 5;
+    in("style3").onClick();
+    EXPECT_EQ(entry(2).color, plot::measuredStyles()[4].color);
+    EXPECT_EQ(drawn(entry(2)), 1);
+
+    // The baseline offers every curve on the chart; the tick puts the labels on it.
+    const std::vector<std::string> items = in("baseline").items;
+    for (const char* want : {"None", "Curve 1", "Imported curve", "Dynamometer curve", "Test day run"}) {
+        EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want;
+    }
+    in("baseline").value = static_cast<double>(
+        std::find(items.begin(), items.end(), "Test day run") - items.begin() + 1);
+    in("labels").value = 1;
+    in("labels").onClick();
+    EXPECT_TRUE(app.state.differenceLabels);
+    EXPECT_EQ(app.state.differenceBaseline, plot::measuredRowName(app.state, entry(2)));
+    const auto labels = [this] {
+        return std::count_if(chart().texts.begin(), chart().texts.end(),
+                             [](const auto& t) { return t.tag == "speeddifference"; });
+    };
+    EXPECT_GT(labels(), 0);
+    plot();  // every redraw draws them again
+    EXPECT_GT(labels(), 0);
+
+    const core::MeasuredCurve removed = entry(2);
+    in("remove3").onClick();
+    EXPECT_EQ(app.state.measured.size(), 2u);
+    EXPECT_EQ(drawn(removed), 0);
+    EXPECT_FALSE(in("show3").visible);
+    // Its baseline went with it: no labels, and the pop-up says so.
+    EXPECT_EQ(labels(), 0);
+}
+
 }  // namespace
 }  // namespace kelmodex
