@@ -120,6 +120,39 @@ TEST_F(Measured, ImportAndRoehrigAddEntriesAndTheGlobalsKeepTheLastOfEach) {
     EXPECT_EQ(app.state.measured.size(), 5u);
 }
 
+// A curve that cannot be drawn is refused before the list or the chart changes.
+TEST_F(Measured, ACurveThatCannotBeDrawnIsNotAdded) {
+    plot();
+    const std::size_t lines = chart().lines.size();
+    struct Case {
+        const char* name;
+        core::MeasuredCurve curve;
+        const char* says;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"unequal counts", runCurve(1), "unequal velocity and force counts"});
+    cases.back().curve.reboundForce.pop_back();
+    cases.push_back({"unknown colour", runCurve(1), "#rrggbb"});
+    cases.back().curve.color = "#12zz56";
+    cases.back().curve.lineStyle = "--";
+    cases.push_back({"unknown style", runCurve(1), "use --, :, -. or -"});
+    cases.back().curve.color = "r";
+    cases.back().curve.lineStyle = "~~";
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.curve.label = "Bad run";
+        const std::string message = errorOf([&] { plot::addMeasuredCurve(app, c.curve); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_TRUE(app.state.measured.empty());
+        EXPECT_EQ(chart().lines.size(), lines);
+    }
+    // A colour alone takes a whole pair of the table.
+    core::MeasuredCurve half = runCurve(1);
+    half.color = "r";
+    const int id = plot::addMeasuredCurve(app, half);
+    EXPECT_FALSE(plot::findMeasuredCurve(app.state, id)->lineStyle.empty());
+}
+
 // A redraw keeps each shown entry while its Hold box is ticked, drawn in its own style and named
 // by its label; an entry whose box is not ticked leaves the chart but stays in the list.
 TEST_F(Measured, ARedrawKeepsTheEntriesTheirHoldBoxesKeep) {
