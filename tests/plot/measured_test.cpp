@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "model/units.h"
+#include "plot/curvenumberswindow.h"
 #include "plot/curvetable.h"
 #include "plot/measuredlist.h"
 #include "plot/measuredwindow.h"
@@ -373,6 +374,13 @@ TEST_F(Measured, CurveNumbersListsEveryShownEntry) {
     for (const core::MeasuredCurve& c : app.state.measured) {
         EXPECT_EQ(ids.count("Comp: " + c.label), 1u) << c.label;
         EXPECT_EQ(ids.count("Reb: " + c.label), 1u) << c.label;
+    }
+    // Curve numbers offers each of them as a baseline.
+    const int numbers = plot::openCurveNumbers(app);
+    const std::vector<std::string> items = app.gfx.findControl(numbers, "baseline")->items;
+    for (const char* want : {"Import 1 compression", "Import 2 rebound", "Dyno 3 compression",
+                             "Dyno 4 rebound", "Run compression"}) {
+        EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want;
     }
     // The rows keep their names while one import is in the list.
     plot::removeMeasuredCurve(app, entry(0).id);
