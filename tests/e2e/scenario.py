@@ -56,7 +56,7 @@ CONTROLS = {
 CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
               "Curve numbers\u2026", "Measured curves\u2026", "Find valving for the imported curve\u2026",
               "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026",
-              "Track data\u2026", "Car\u2026", "Ride\u2026"]
+              "Track data\u2026", "Car\u2026", "Ride\u2026", "Click sweep\u2026"]
 
 NUMBERS = "Curve numbers"
 # Its Copy table button lies 41 px below the window's top edge whatever the
