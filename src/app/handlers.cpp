@@ -7,6 +7,7 @@
 #include "core/kelmodex_processor.h"
 #include "core/windows.h"
 #include "designer/stackdesigner.h"
+#include "dyno/dynoruns.h"
 #include "files/exportcurve.h"
 #include "files/importcurve.h"
 #include "files/load.h"
@@ -71,6 +72,7 @@ void installHandlers(core::App& app) {
         track::followChart(a);
         car::followChart(a);
         car::followRide(a);
+        dyno::followDynoRuns(a);
     };
 }
 
@@ -90,6 +92,10 @@ void installChartMenu(core::App& app) {
         button->onClick = [a] {
             core::runGuarded(*a, [a] { track::openTrackWindow(*a); });
         };
+    }
+    // The main window's "Dyno run…" button reads raw runs into the Dyno runs window.
+    if (graphics::Control* button = app.gfx.findControl(core::kMainWindow, "dynorun")) {
+        button->onClick = [a] { core::runGuarded(*a, [a] { dyno::importDynoRuns(*a); }); };
     }
     auto& menu = app.gfx.axes(app.state.plothandle).contextMenu;
     menu.clear();

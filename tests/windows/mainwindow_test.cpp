@@ -165,6 +165,7 @@ const std::vector<Row> kLayout = {
     {73, Label, "valveseatcompression", "", {60, 496, 58, 15}, px, "", "*", 0, arial, R, L, B},
     {74, Label, "valveseatrebound", "", {269, 496, 58, 15}, px, "", "*", 0, arial, Le, L, B},
     {75, Push, "trackdata", "Track data\u2026", {292, 87, 84, 17}, px, "", "*", 0, arial, C, L, B},
+    {76, Push, "dynorun", "Dyno run\u2026", {332, 176, 54, 17}, px, "", "*", 0, arial, C, L, B},
 };
 // clang-format on
 
@@ -330,7 +331,8 @@ TEST_F(MainWindowTest, EveryButtonSendsItsActionWord) {
             // Choosing a valve only updates its seat display; no other control without
             // an action word does anything.
             // "Track data…" gets its click from the program, which opens that window.
-            if (c.tag == "trackdata") continue;
+            // "Dyno run…" too, which reads raw runs.
+            if (c.tag == "trackdata" || c.tag == "dynorun") continue;
             const bool valve = c.tag == "CompressionValve" || c.tag == "ReboundValve";
             ASSERT_EQ(static_cast<bool>(c.onClick), valve) << c.string << c.tag;
             if (valve) {
