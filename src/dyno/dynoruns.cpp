@@ -104,10 +104,6 @@ std::string format(const char* f, double v) {
 }
 std::string short4(double v) { return std::abs(v) < 1e-12 ? "0" : format("%.4g", v); }
 
-std::string padLeft(const std::string& s, std::size_t w) {
-    return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 std::string oneLine(std::string s) {
     for (char& c : s) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
