@@ -2,6 +2,7 @@
 #include "samples.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "app/headless.h"
 #include "files/damperfile.h"
 #include "files/exportblock.h"
+#include "model/dynosim.h"
 #include "model/synthesis.h"
 #include "platform/datafile/matfile.h"
 #include "platform/error.h"
@@ -157,12 +159,43 @@ CornerDamper cornerDamper(const core::OverlayRecord& r) {
     return d;
 }
 
+// A raw crank-dynamometer run of the rear damper: its chart curve in SI (the force at zero
+// velocity taken off each branch) as the damping law, a sweep of eight speeds from 0.25 to
+// 20 inches/s (short strokes at the slow speeds, as a crank dynamometer is set up to keep the
+// file short), a settling cycle and three whole cycles each, 180 N of gas, 15 N of seal
+// friction, a compressibility lag of 1.5 ms that opens the loops, 3 N of noise, 2 kHz
+// sampling, a temperature creeping up as the damper warms. Written in mm and N.
+std::string dynoRunSample(const CornerDamper& d) {
+    model::DynoSimulation sim;
+    const double inch = model::kMetresPerInch;
+    for (int i = 0; i < 8; ++i) sim.speeds.push_back(0.25 * inch * std::pow(20.0 / 0.25, i / 7.0));
+    sim.strokes = {0.25 * inch, 0.25 * inch, 0.25 * inch, 0.25 * inch, 0.25 * inch, inch, inch, inch};
+    sim.centre = 0.025;
+    sim.cycles = 3;
+    sim.sampleRate = 2000;
+    sim.gas = 180;
+    sim.friction = 15;
+    sim.lag = 0.0015;
+    sim.noise = 3;
+    sim.seed = 20240917;
+    const model::CurveBranch c = d.compression, r = d.rebound;
+    const double c0 = model::branchForce(c, 0), r0 = model::branchForce(r, 0);
+    sim.law = [c, r, c0, r0](double v) {
+        return v >= 0 ? model::branchForce(c, v) - c0 : model::branchForce(r, -v) - r0;
+    };
+    model::RawRun run = model::simulateDynoRun(sim).run;
+    const double end = run.time.back();
+    for (double t : run.time) run.temperature.push_back(std::round((32 + 6 * t / end) * 10) / 10);
+    std::string text = "Test: rear damper (sample), velocity sweep 0.25-20 in/s\n";
+    return text + model::formatDynoRun(run, false, ',');
+}
+
 }  // namespace
 
 const std::vector<std::string>& sampleFileNames() {
     static const std::vector<std::string> names = {"import_sample.txt", "roehrig_sample.txt",
                                                    "damper_front.mat", "damper_rear.mat",
-                                                   "track_sample.csv"};
+                                                   "track_sample.csv", "sample_dyno_run.csv"};
     return names;
 }
 
@@ -180,6 +213,7 @@ void writeSamples(const fs::path& dataDir, const fs::path& folder) {
     datafile::writeVariables(folder / "damper_front.mat", frontFile);
     datafile::writeVariables(folder / "damper_rear.mat", rearFile);
     writeText(folder / "track_sample.csv", trackSampleLog(cornerDamper(front), cornerDamper(rear)));
+    writeText(folder / "sample_dyno_run.csv", dynoRunSample(cornerDamper(rear)));
 }
 
 }  // namespace kelmodex::samples
