@@ -455,9 +455,10 @@ void refresh(core::App& app) {
     for (int k = 1; k <= kDynoSpeedRows; ++k) {
         Control& tick = control(app, "speed" + std::to_string(k));
         Control& name = control(app, "speedlabel" + std::to_string(k));
+        Control& swatch = control(app, "speedswatch" + std::to_string(k));
         const std::size_t i = static_cast<std::size_t>(k - 1);
-        tick.visible = name.visible = i < speeds;
-        name.foreground = speedColor(i);
+        tick.visible = name.visible = swatch.visible = i < speeds;
+        swatch.background = speedColor(i);
         name.string = i < speeds
                           ? short4(shownVelocity(t.run->analysis.speeds[i].peakVelocity, si))
                           : "";
@@ -476,6 +477,7 @@ void refresh(core::App& app) {
         status.string = "No run read: click Dyno run\xe2\x80\xa6 (here or in the main window) and "
                         "choose one raw run or several.";
         status.foreground = kLabel;
+        status.tooltip.clear();
     } else {
         const core::DynoRunEntry& r = *t.run;
         gas.enabled = true;
@@ -489,13 +491,16 @@ void refresh(core::App& app) {
         add.enabled = !onChart;
         std::string s = "Read from " + r.source + ".";
         if (!onChart) s += " Its curve is no longer on the chart (Add to chart puts it back).";
+        // Transitions between speeds may be many: counted here, each named in the tooltip.
+        std::string dropped;
+        for (const std::string& d : r.analysis.dropped) dropped += (dropped.empty() ? "" : "\n") + oneLine(d);
         if (!r.analysis.dropped.empty()) {
-            s += " Left out:";
-            for (const std::string& d : r.analysis.dropped) s += " " + oneLine(d) + ";";
-            s.pop_back();
-            s += ".";
+            const std::size_t k = r.analysis.dropped.size();
+            s += " " + std::to_string(k) + (k == 1 ? " stretch" : " stretches") +
+                 " with too few whole cycles for a test speed left out (point here for each).";
         }
         status.string = s;
+        status.tooltip = dropped;
         status.foreground = onChart ? kLabel : kProblem;
     }
     drawLoops(app, t);
@@ -714,7 +719,13 @@ int openDynoRuns(core::App& app) {
         tick.tooltip = "Draw this speed's loops (peak velocity in the chart's unit)";
         tick.onClick = guarded(app, refresh);
         add(tick);
-        Control name = label("", {94 + 66.0 * (k - 1), y, 48, 20}, "speedlabel" + std::to_string(k));
+        // A swatch of the loops' colour, then the speed.
+        Control swatch;
+        swatch.style = ControlStyle::Frame;
+        swatch.tag = "speedswatch" + std::to_string(k);
+        swatch.position = {94 + 66.0 * (k - 1), y + 6, 12, 8};
+        add(swatch);
+        Control name = label("", {108 + 66.0 * (k - 1), y, 36, 20}, "speedlabel" + std::to_string(k));
         name.font = {"arial", 8};
         add(name);
     }

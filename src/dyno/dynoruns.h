@@ -11,8 +11,9 @@ namespace kelmodex::dyno {
 // Tag of the window, and of its controls: the pop-up "run" (one item per run read); the buttons
 // "openruns", "addtochart", "copytable", "export"; the edit box "gas" (the gas force in the
 // chart's force unit; empty: the estimate) with its label "gaslabel" and the text "gasnote";
-// the text "status"; the ticks "speed1".."speed16" (the loops drawn) with their texts
-// "speedlabel1".."speedlabel16" (the speed's peak velocity); the axes "forceposition"
+// the text "status"; the ticks "speed1".."speed16" (the loops drawn) with their swatches
+// "speedswatch1".."speedswatch16" (the loops' colour) and texts "speedlabel1".."speedlabel16"
+// (the speed's peak velocity); the axes "forceposition"
 // and "forcevelocity"; the texts "header", "headerunits", "row1".."row16".
 inline constexpr const char* kDynoRunsTag = "DynoRuns";
 inline constexpr int kDynoSpeedRows = 16;  // speeds shown per run

@@ -224,7 +224,7 @@ TEST_F(DynoRuns, SeveralRunsAtOnceBesideOtherWindowsAddACurveEachAndFillTheWindo
     expectTable(a);
 
     // The loops of every speed: force against position within ±A, against velocity within ±v,
-    // forces up to c·v, each speed in the colour of its tick's text.
+    // forces up to c·v, each speed in the colour of its tick's swatch.
     const auto& fp = axes("forceposition");
     const auto& fv = axes("forcevelocity");
     ASSERT_EQ(fp.lines.size(), a.speeds.size());
@@ -242,7 +242,8 @@ TEST_F(DynoRuns, SeveralRunsAtOnceBesideOtherWindowsAddACurveEachAndFillTheWindo
         const double force = shownF(a.c * a.speeds[i]);
         EXPECT_NEAR(*fmax, force, 0.03 * force + shownF(2));
         EXPECT_NEAR(*fmin, -force, 0.03 * force + shownF(2));
-        EXPECT_EQ(fp.lines[i].color, in("speedlabel" + std::to_string(i + 1)).foreground);
+        EXPECT_EQ(fp.lines[i].color, in("speedswatch" + std::to_string(i + 1)).background);
+        EXPECT_EQ(fv.lines[i].color, fp.lines[i].color);
         EXPECT_TRUE(in("speed" + std::to_string(i + 1)).visible);
     }
     EXPECT_FALSE(in("speed5").visible);
