@@ -14,6 +14,7 @@
 #include "files/roehrig.h"
 #include "files/save.h"
 #include "find/findvalving.h"
+#include "plot/measuredwindow.h"
 #include "plot/chartmenu.h"
 #include "plot/clear.h"
 #include "plot/curvenumberswindow.h"
@@ -72,6 +73,7 @@ void installHandlers(core::App& app) {
         track::followChart(a);
         car::followChart(a);
         car::followRide(a);
+        plot::followMeasured(a);
         dyno::followDynoRuns(a);
     };
 }
@@ -104,6 +106,8 @@ void installChartMenu(core::App& app) {
     menu.push_back(entry("Fit all curves", plot::fitAllCurves, nullptr));
     menu.push_back(entry("Curve numbers\u2026",
                          [](core::App& x) { plot::openCurveNumbers(x); }, nullptr));
+    menu.push_back(entry("Measured curves\u2026",
+                         [](core::App& x) { plot::openMeasuredCurves(x, find::findValvingForMeasured); }, nullptr));
     menu.push_back(entry("Find valving for the imported curve\u2026", find::findValvingForImport,
                          [](const core::State& s) { return find::importLoaded(s); }));
     menu.push_back(entry("Find valving for the dynamometer curve\u2026",

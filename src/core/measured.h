@@ -42,6 +42,12 @@ struct MeasuredCurves {
     // last Roehrig export as data files and damper files know them.
     std::vector<MeasuredCurve> measured;
     int nextMeasuredId = 1;
+    // The % differences at the speed points on the chart: the baseline curve (a row name of
+    // Curve numbers: "1", "Import", "Run 5"; empty for none) and the tick that shows them.
+    std::string differenceBaseline;
+    bool differenceLabels = false;
+    // The "Measured curves" window's figure number (0: never opened).
+    int measuredWindow = 0;
 
     // The imported curve: velocity, compression force, rebound force.
     NumberMatrix import;

@@ -7,20 +7,14 @@
 #include "files/filedialog.h"
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
+#include "plot/heldcurves.h"
+#include "plot/measuredlist.h"
 
 namespace kelmodex::files {
 
 void drawDynoCurve(core::App& app, const plot::ChartLimits& limits) {
-    const core::State& s = app.state;
     graphics::Graphics& g = app.gfx;
-    g.selectFigure(core::kChartWindow);
-    g.setCurrentAxes(s.plothandle);
-    const graphics::LineSpec spec = graphics::parseLineSpec("k--");
-    g.plot(s.Cvel, s.Cforce, spec);
-    g.hold(true);
-    g.plot(s.Rvel, s.Rforce, spec);
-    g.hold(true);
-    plot::noteChartCurve(app, "Dynamometer curve", graphics::Line{{}, {}, spec.color, spec.style});
+    plot::drawDynoTextCurve(app);  // in the colour and style of its entry in the list
     g.grid(true);
     plot::setLimits(g, limits);
     g.setZoom(true);
@@ -37,6 +31,17 @@ void roehrig(core::App& app) {
     const core::Setup& setup = app.setup;
     const plot::ChartLimits limits =
         plot::checkedLimits(setup.xmin, setup.xmax, setup.ymin, setup.ymax);
+
+    // Each export is also an entry of the list of measured curves; the globals hold the last.
+    core::MeasuredCurve entry;
+    entry.kind = core::MeasuredKind::Roehrig;
+    entry.source = file->string();
+    entry.compressionVelocity = curve.Cvel;
+    entry.compressionForce = curve.Cforce;
+    entry.reboundVelocity = curve.Rvel;
+    entry.reboundForce = curve.Rforce;
+    entry.units = setup.units;
+    plot::appendMeasuredCurve(s, std::move(entry), setup.units);
 
     s.Cvel = std::move(curve.Cvel);
     s.Cforce = std::move(curve.Cforce);

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
+#include "plot/measuredlist.h"
 
 namespace kelmodex::find {
 namespace {
@@ -47,6 +48,11 @@ class BusyPointer {
     std::vector<int> shown_;
 };
 
+graphics::Line specLine(const char* spec) {
+    const graphics::LineSpec s = graphics::parseLineSpec(spec);
+    return graphics::Line{{}, {}, s.color, s.style};
+}
+
 std::string lowerFirst(std::string s) {
     if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
     return s;
@@ -54,23 +60,22 @@ std::string lowerFirst(std::string s) {
 
 // Draws a branch of the target dashed over the chart, as the import and the dynamometer
 // import draw it.
-void drawTarget(core::App& app, const Target& target, const char* spec) {
+void drawTarget(core::App& app, const Target& target, const graphics::Line& line,
+                const std::string& note) {
     graphics::Graphics& g = app.gfx;
     if (app.state.plothandle == 0 || !g.isAxes(app.state.plothandle)) return;
     g.selectFigure(core::kChartWindow);
     g.setCurrentAxes(app.state.plothandle);
     g.hold(true);
-    const graphics::LineSpec line = graphics::parseLineSpec(spec);
     g.plot(target.compression.velocity, target.compression.force, line);
     g.plot(target.rebound.velocity, target.rebound.force, line);
     // Named in the identification list as the held curve it stands for.
-    const bool dyno = target.name.find("dynamometer") != std::string::npos;
-    plot::noteChartCurve(app, dyno ? "Dynamometer curve" : "Imported curve",
-                         graphics::Line{{}, {}, line.color, line.style});
+    plot::noteChartCurve(app, note, graphics::Line{{}, {}, line.color, line.style});
     g.selectFigure(core::kMainWindow);
 }
 
-void findValving(core::App& app, const Target& target, const char* holdTag, const char* spec) {
+void findValving(core::App& app, const Target& target, const char* holdTag,
+                 const graphics::Line& line, const std::string& note) {
     // Everything the search needs is read and checked before the pointer changes.
     graphics::Graphics& g = app.gfx;
     const SetupLists lists = setupLists(g);
@@ -106,13 +111,12 @@ void findValving(core::App& app, const Target& target, const char* holdTag, cons
 
     core::App* a = &app;
     const std::string hold = holdTag;
-    const std::string lineSpec = spec;
     // Plots the set-up the main window holds now and keeps the target in sight over it.
-    auto plot = [a, target, hold, lineSpec] {
+    auto plot = [a, target, hold, line, note] {
         a->gfx.selectFigure(core::kMainWindow);
         core::runHandler(*a, [](core::App& x) { synthesis::view(x); });
         a->gfx.selectFigure(core::kMainWindow);
-        if (!core::isTicked(a->gfx, core::kMainWindow, hold)) drawTarget(*a, target, lineSpec.c_str());
+        if (!core::isTicked(a->gfx, core::kMainWindow, hold)) drawTarget(*a, target, line, note);
     };
     showResults(app, target, result, settings, plot);
 }
@@ -123,14 +127,30 @@ void findValvingForImport(core::App& app) {
     if (!importLoaded(app.state)) {
         throw Error("There is no imported curve: import one with the Import button.");
     }
-    findValving(app, importTarget(app.state.import), "holdimport", "b--");
+    const core::MeasuredCurve* entry = plot::importEntry(app.state);
+    findValving(app, importTarget(app.state.import), "holdimport",
+                entry ? plot::measuredLine(*entry) : specLine("b--"),
+                entry ? entry->label : "Imported curve");
 }
 
 void findValvingForDyno(core::App& app) {
     if (!dynoLoaded(app.state)) {
         throw Error("There is no dynamometer curve: import one with the Roehrig button.");
     }
-    findValving(app, dynoTarget(app.state), "holdroehrig", "k--");
+    const core::MeasuredCurve* entry = plot::roehrigEntry(app.state);
+    const bool text = !app.state.Cvel.empty() || !app.state.Rvel.empty();
+    findValving(app, dynoTarget(app.state), "holdroehrig",
+                text && entry ? plot::measuredLine(*entry) : specLine("k--"),
+                text && entry ? entry->label : "Dynamometer curve");
+}
+
+void findValvingForMeasured(core::App& app, int id) {
+    const core::MeasuredCurve* entry = plot::findMeasuredCurve(app.state, id);
+    if (!entry) throw Error("That measured curve is no longer in the list.");
+    const core::MeasuredCurve c = *entry;
+    findValving(app, measuredTarget(c),
+                c.kind == core::MeasuredKind::Import ? "holdimport" : "holdroehrig",
+                plot::measuredLine(c), c.label);
 }
 
 }  // namespace kelmodex::find

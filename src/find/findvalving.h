@@ -16,6 +16,10 @@ void findValvingForImport(core::App& app);
 // The same for the dynamometer curve.
 void findValvingForDyno(core::App& app);
 
+// The same for an entry of the list of measured curves (plot/measuredlist.h); its Hold box is
+// Import's for an import, Roehrig's for the others.
+void findValvingForMeasured(core::App& app, int id);
+
 // importLoaded and dynoLoaded (find/targets.h) say when each can be chosen.
 
 }  // namespace kelmodex::find

@@ -122,6 +122,37 @@ Target dynoTarget(const core::MeasuredCurves& s) {
     return t;
 }
 
+Target measuredTarget(const core::MeasuredCurve& c) {
+    const std::string what = "the measured curve \"" + c.label + "\"";
+    requirePairs(c.compressionVelocity, c.compressionForce, "compression", what);
+    requirePairs(c.reboundVelocity, c.reboundForce, "rebound", what);
+    if (c.compressionVelocity.empty() && c.reboundVelocity.empty()) {
+        throw Error("The measured curve \"" + c.label + "\" holds no points.");
+    }
+    const auto check = [&](const core::Row& v, const core::Row& f, const char* branch) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!std::isfinite(v[i]) || !std::isfinite(f[i])) {
+                throw Error("The " + std::string(branch) + " branch of " + what +
+                            " holds a value that is not a finite number at point " +
+                            std::to_string(i + 1) + ".");
+            }
+            if (std::fabs(f[i]) > model::kLargestTargetForce) {
+                throw Error("The " + std::string(branch) + " branch of " + what +
+                            " holds the force " + text::numberToText(f[i]) + " at point " +
+                            std::to_string(i + 1) + ", too large to compare. Forces must lie within " +
+                            text::numberToText(model::kLargestTargetForce) + ".");
+            }
+        }
+    };
+    check(c.compressionVelocity, c.compressionForce, "compression");
+    check(c.reboundVelocity, c.reboundForce, "rebound");
+    Target t;
+    t.name = "The measured curve \"" + c.label + "\"";
+    t.compression = {c.compressionVelocity, c.compressionForce};
+    t.rebound = {c.reboundVelocity, c.reboundForce};
+    return t;
+}
+
 Target fileTarget(std::string_view content, const std::string& file) {
     const std::string what = "The curve file '" + file + "'";
     files::refuseDecimalCommas(content, what);

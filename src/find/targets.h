@@ -32,6 +32,11 @@ Target importTarget(const core::NumberMatrix& import);
 // samples above zero force are compression, those below rebound).
 Target dynoTarget(const core::MeasuredCurves& state);
 
+// An entry of the list of measured curves, both branches as the chart draws them. Throws
+// kelmodex::Error naming the entry when a branch is empty, its counts differ, a value is not a
+// finite number or a force is too large to compare.
+Target measuredTarget(const core::MeasuredCurve& c);
+
 // The text of a curve file in the import format, read as the import reads it (a file written
 // with decimal commas is refused, and a token in a message is shown printable); what stands
 // for the file in messages.

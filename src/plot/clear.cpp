@@ -6,6 +6,8 @@
 #include "plot/chartnotes.h"
 #include "plot/clearfunction.h"
 #include "plot/heldcurves.h"
+#include "plot/measuredlist.h"
+#include "plot/speedlabels.h"
 #include "plot/plotfunctionmk2.h"
 #include "plot/trackhistogram.h"
 
@@ -53,7 +55,14 @@ void clear(core::App& app) {
     clearChartNotes(app);
     noteTrackChart(app, trackNotes);
 
-    if (redraw) redrawChart(app, *redraw);
+    if (redraw) {
+        redrawChart(app, *redraw);
+    } else {
+        // Clear All keeps the held entries of the list of measured curves, as it keeps the
+        // held imported and dynamometer curves.
+        drawMeasuredCurves(app, holdimport, holdroehrig);
+        drawSpeedLabels(app, model::isSI(setup.units), holdimport, holdroehrig);
+    }
     heldCurveRedraw(app, limits, holdimport, holdroehrig);
 
     g.raiseFigure(core::kChartWindow);

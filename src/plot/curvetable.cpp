@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "model/synthesis.h"
+#include "plot/measuredlist.h"
 #include "platform/text/textutil.h"
 
 namespace kelmodex::plot {
@@ -64,6 +65,16 @@ std::string csvCell(const std::string& cell, char sep) {
 
 }  // namespace
 
+std::string measuredRowName(const core::MeasuredCurves& measured, const core::MeasuredCurve& c) {
+    const char* kind = c.kind == core::MeasuredKind::Import    ? "Import"
+                       : c.kind == core::MeasuredKind::DynoRun ? "Run"
+                                                               : "Dyno";
+    // The kind alone while it is the only entry of its kind, else with the entry's number.
+    const auto same = std::count_if(measured.measured.begin(), measured.measured.end(),
+                                    [&c](const core::MeasuredCurve& o) { return o.kind == c.kind; });
+    return same == 1 ? std::string(kind) : std::string(kind) + " " + std::to_string(c.id);
+}
+
 std::vector<ChartBranch> chartBranches(const core::Overlays& overlays, const core::MeasuredCurves& measured,
                                        bool si) {
     std::vector<ChartBranch> out;
@@ -84,17 +95,29 @@ std::vector<ChartBranch> chartBranches(const core::Overlays& overlays, const cor
              model::displayForce(r.rebforce, *r.rebscale, units.force, *r.gasforce,
                                  *r.motionratio)});
     }
-    // The held measured curves are kept in the units the chart shows.
-    if (noted(overlays, "Imported curve") && measured.import.cols >= 3 && measured.import.rows > 1) {
+    // The held measured curves are kept in the units the chart shows. The globals first, when
+    // the list holds no entry for them (start-up, a data file), then every entry of the list the
+    // identification list names as drawn.
+    const core::MeasuredCurve* inImport = importEntry(measured);
+    const core::MeasuredCurve* inRoehrig = roehrigEntry(measured);
+    if (!inImport && noted(overlays, "Imported curve") && measured.import.cols >= 3 && measured.import.rows > 1) {
         const std::vector<double> v = column(measured.import, 0);
         out.push_back(
             {"Import", 0, "Comp: Imported curve", "compression", v, column(measured.import, 1)});
         out.push_back({"Import", 0, "Reb: Imported curve", "rebound", v, column(measured.import, 2)});
     }
-    if (noted(overlays, "Dynamometer curve") && (!measured.Cvel.empty() || !measured.Rvel.empty())) {
+    if (!inRoehrig && noted(overlays, "Dynamometer curve") && (!measured.Cvel.empty() || !measured.Rvel.empty())) {
         out.push_back(
             {"Dyno", 0, "Comp: Dynamometer curve", "compression", measured.Cvel, measured.Cforce});
         out.push_back({"Dyno", 0, "Reb: Dynamometer curve", "rebound", measured.Rvel, measured.Rforce});
+    }
+    for (const core::MeasuredCurve& c : measured.measured) {
+        if (!c.show || !noted(overlays, c.label.c_str())) continue;
+        const std::string name = measuredRowName(measured, c);
+        out.push_back({name, 0, "Comp: " + c.label, "compression", c.compressionVelocity,
+                       c.compressionForce, c.id});
+        out.push_back({name, 0, "Reb: " + c.label, "rebound", c.reboundVelocity, c.reboundForce,
+                       c.id});
     }
     return out;
 }

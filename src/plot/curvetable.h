@@ -21,7 +21,12 @@ struct ChartBranch {
                          // "Imported curve, rebound")
     std::string branch;  // "compression" or "rebound"
     std::vector<double> velocity, force;
+    int measuredId = 0;  // the entry of the list of measured curves, 0 for none
 };
+
+// The name of an entry's rows: "Import", "Dyno", "Run", with the entry's number when the list
+// holds more than one of its kind ("Dyno 4").
+std::string measuredRowName(const core::MeasuredCurves& measured, const core::MeasuredCurve& c);
 
 // Overlays 1 to counter - 1 in the units selected (si), then the imported curve and the
 // dynamometer curve when the identification list names them as shown.

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
+#include "plot/measuredlist.h"
 
 namespace kelmodex::plot {
 
@@ -59,15 +60,36 @@ void checkHeldCurves(const core::State& s, bool holdimport, bool holdroehrig) {
 
 void drawImportCurve(core::App& app, const core::NumberMatrix& import) {
     checkImportCurve(import);
+    // The entry of the list the global holds lends it its colour, style, label and Show tick.
+    const core::MeasuredCurve* entry = &import == &app.state.import ? importEntry(app.state) : nullptr;
+    if (entry && !entry->show) return;
     app.gfx.selectFigure(core::kChartWindow);
     app.gfx.setCurrentAxes(app.state.plothandle);
     const auto spec = graphics::parseLineSpec("b--");
+    const graphics::Line line =
+        entry ? measuredLine(*entry) : graphics::Line{{}, {}, spec.color, spec.style};
     const core::Row v = importColumn(import, 0);
-    app.gfx.plot(v, importColumn(import, 1), spec);
+    app.gfx.plot(v, importColumn(import, 1), line);
     app.gfx.hold(true);
-    app.gfx.plot(v, importColumn(import, 2), spec);
+    app.gfx.plot(v, importColumn(import, 2), line);
     app.gfx.hold(true);
-    noteChartCurve(app, "Imported curve", graphics::Line{{}, {}, spec.color, spec.style});
+    noteChartCurve(app, entry ? entry->label : "Imported curve", line);
+}
+
+void drawDynoTextCurve(core::App& app) {
+    const core::State& s = app.state;
+    const core::MeasuredCurve* entry = roehrigEntry(s);
+    if (entry && !entry->show) return;
+    app.gfx.selectFigure(core::kChartWindow);
+    app.gfx.setCurrentAxes(s.plothandle);
+    const auto spec = graphics::parseLineSpec("k--");
+    const graphics::Line line =
+        entry ? measuredLine(*entry) : graphics::Line{{}, {}, spec.color, spec.style};
+    app.gfx.plot(s.Cvel, s.Cforce, line);
+    app.gfx.hold(true);
+    app.gfx.plot(s.Rvel, s.Rforce, line);
+    app.gfx.hold(true);
+    if (holdsDynoCurve(s)) noteChartCurve(app, entry ? entry->label : "Dynamometer curve", line);
 }
 
 void heldCurveRedraw(core::App& app, const ChartLimits& limits, bool holdimport,
@@ -80,17 +102,7 @@ void heldCurveRedraw(core::App& app, const ChartLimits& limits, bool holdimport,
         finishHeldCurve(app, limits);
     }
     if (holdroehrig) {
-        app.gfx.selectFigure(core::kChartWindow);
-        app.gfx.setCurrentAxes(s.plothandle);
-        const auto spec = graphics::parseLineSpec("k--");
-        app.gfx.plot(s.Cvel, s.Cforce, spec);
-        app.gfx.hold(true);
-        app.gfx.plot(s.Rvel, s.Rforce, spec);
-        app.gfx.hold(true);
-        if (holdsDynoCurve(s)) {
-            noteChartCurve(app, "Dynamometer curve",
-                           graphics::Line{{}, {}, spec.color, spec.style});
-        }
+        drawDynoTextCurve(app);
         finishHeldCurve(app, limits);
     }
 }

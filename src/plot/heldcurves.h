@@ -11,6 +11,11 @@ namespace kelmodex::plot {
 // chart of window 2, blue dashed.
 void drawImportCurve(core::App& app, const core::NumberMatrix& import);
 
+// Draws the dynamometer text curve (Cforce against Cvel, Rforce against Rvel)
+// into the chart of window 2, black dashed, unless its entry in the list of
+// measured curves says otherwise.
+void drawDynoTextCurve(core::App& app);
+
 // Draws each held curve whose box is ticked into the chart of window 2 and
 // sets the chart's limits again; checks them all before drawing any.
 // The limits are the action's, checked once.

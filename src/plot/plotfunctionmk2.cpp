@@ -14,6 +14,8 @@
 #include "plot/chartnotes.h"
 #include "plot/designercurves.h"
 #include "plot/heldcurves.h"
+#include "plot/measuredlist.h"
+#include "plot/speedlabels.h"
 #include "plot/trackhistogram.h"
 #include "platform/graphics/textmetrics.h"
 #include "windows/plotfigure.h"
@@ -168,6 +170,9 @@ void plotfunctionmk2(core::App& app, const RedrawInputs& in,
     app.state.designerLines.clear();
     drawDesignerCurves(app);
 
+    // The held entries of the list of measured curves besides the globals' own.
+    drawMeasuredCurves(app, in.holdimport, in.holdroehrig);
+
     if (in.holdimport) {
         drawImportCurve(app, import);
         g.setZoom(true);
@@ -185,6 +190,9 @@ void plotfunctionmk2(core::App& app, const RedrawInputs& in,
         g.grid(true);
         setLimits(g, limits);
     }
+
+    // The % differences against the baseline at the speed points, when asked for.
+    drawSpeedLabels(app, si, in.holdimport, in.holdroehrig);
 
     g.selectFigure(core::kChartWindow);
     g.setZoom(true);

@@ -9,6 +9,7 @@
 #include "model/synthesis.h"
 #include "platform/error.h"
 #include "platform/text/textutil.h"
+#include "plot/measuredlist.h"
 #include "plot/plotfunctionmk2.h"
 
 namespace kelmodex::plot {
@@ -39,6 +40,8 @@ void convertHeldCurves(core::State& s, bool toSI) {
     }
     for (core::Row* v : {&s.Cvel, &s.Rvel}) std::transform(v->begin(), v->end(), v->begin(), velocity);
     for (core::Row* f : {&s.Cforce, &s.Rforce}) std::transform(f->begin(), f->end(), f->begin(), force);
+    // Every entry of the list of measured curves follows the switch the same way.
+    convertMeasuredCurves(s, toSI);
 }
 
 // Switches the limit boxes and the chart to the other unit system. All that

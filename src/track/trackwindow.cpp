@@ -239,25 +239,32 @@ std::optional<double> balance(const std::array<CornerResult, 4>& c, bool compres
 }
 
 // The overlays the chart draws, each with its own motion ratio, weighted with velocities v.
+// The measured curves the chart names are weighted too: measured on the damper itself, they take
+// the logged velocities as they are (measuredRatio 1).
 std::vector<CurveRow> weightCurves(const core::State& s, model::Units units,
                                    const CornerKey& corner, const std::vector<double>& v,
-                                   double knee) {
+                                   double knee, double measuredRatio) {
     std::vector<CurveRow> out;
     const std::vector<plot::ChartBranch> branches =
         plot::chartBranches(s, s, model::isSI(units));
     for (std::size_t i = 0; i < branches.size(); ++i) {
         const plot::ChartBranch& b = branches[i];
-        if (b.overlay == 0 || b.branch != "compression") continue;
+        if ((b.overlay == 0 && b.measuredId == 0) || b.branch != "compression") continue;
         if (std::find(s.hiddenCurves.begin(), s.hiddenCurves.end(), b.overlay) !=
             s.hiddenCurves.end()) {
             continue;
         }
         const plot::ChartBranch* reb = nullptr;
         for (const plot::ChartBranch& r : branches) {
-            if (r.overlay == b.overlay && r.branch == "rebound") reb = &r;
+            if (r.overlay == b.overlay && r.measuredId == b.measuredId && r.curve == b.curve &&
+                r.branch == "rebound") {
+                reb = &r;
+            }
         }
-        const core::OverlayRecord& rec = s.plotdata[static_cast<std::size_t>(b.overlay - 1)];
-        const double mr = rec.motionratio.value_or(1);
+        const double mr =
+            b.overlay == 0
+                ? measuredRatio
+                : s.plotdata[static_cast<std::size_t>(b.overlay - 1)].motionratio.value_or(1);
         model::CurveBranch comp{b.velocity, b.force};
         model::CurveBranch rebound;
         if (reb) rebound = {reb->velocity, reb->force};
@@ -342,7 +349,7 @@ Results compute(core::App& app) {
     }
     try {
         r.curves = weightCurves(s, r.units, r.keys[static_cast<std::size_t>(r.weightCorner)],
-                                *w.velocity, r.settings.knee);
+                                *w.velocity, r.settings.knee, 1.0);
     } catch (const std::exception& e) {
         r.weightWhy = messageOf(e);
         r.curves.clear();

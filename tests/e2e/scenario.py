@@ -55,7 +55,7 @@ CONTROLS = {
 # The chart's right-button menu, its entries in order (every one enabled once a
 # curve is imported and a dynamometer curve read).
 CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
-              "Curve numbers\u2026", "Find valving for the imported curve\u2026",
+              "Curve numbers\u2026", "Measured curves\u2026", "Find valving for the imported curve\u2026",
               "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026",
               "Track data\u2026", "Car\u2026", "Ride\u2026"]
 
