@@ -518,7 +518,7 @@ void updateCurve(core::App& app, core::DynoRunEntry& r) {
     entry->compressionForce = c.compressionForce;
     entry->reboundVelocity = c.reboundVelocity;
     entry->reboundForce = c.reboundForce;
-    plot::redrawChart(app);
+    plot::redrawWithHeldCurves(app);
 }
 
 void followOthers(core::App& app) {
