@@ -332,11 +332,15 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
              [](Control& c) { c.tag = "trackdata"; }));
     // Right of Roehrig: reads raw dynamometer runs. Like Track data it sends no action word;
     // the program gives it its click.
-    add(with(pushButton("Dyno run\u2026", {332, 176, 54, 17}, "",
+    // The window's right edge leaves it little room: a smaller font keeps its text whole.
+    add(with(pushButton("Dyno run\u2026", {331, 176, 56, 17}, "",
                         "Imports one raw dyno run (time, position, force) or several: each adds "
                         "its peak-velocity curve to the chart, and the Dyno runs window shows "
                         "its speeds, gas force and loops"),
-             [](Control& c) { c.tag = "dynorun"; }));
+             [](Control& c) {
+                 c.tag = "dynorun";
+                 c.font = arial(7);
+             }));
     g.touch(n);
     return n;
 }

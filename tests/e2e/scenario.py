@@ -45,7 +45,7 @@ CONTROLS = {
     "Export #": (199, 210, 72, 17), "plotindex": (272, 210, 23, 17),
     "Save": (74, 176, 53, 17), "Load": (136, 176, 53, 17),
     "Import": (199, 176, 53, 17), "Roehrig": (262, 176, 67, 17),
-    "Dyno run": (332, 176, 54, 17),
+    "Dyno run": (331, 176, 56, 17),
     "holdimport": (199, 161, 14, 13), "holdroehrig": (262, 161, 14, 13),
     "Metric": (69, 137, 14, 13), "Imperial": (69, 120, 14, 13),
     "Balance": (105, 87, 53, 17), "Print": (168, 87, 53, 17),
@@ -85,6 +85,12 @@ DYNO_DIALOG = "Dyno run: open one raw run or several"
 DYNO_SAMPLE = "sample_dyno_run.csv"
 # Controls of the Dyno runs window, as CONTROLS.
 DYNO_CONTROLS = {"Copy table": (910, 626, 110, 24)}
+
+MEASURED = "Measured curves"
+# Controls of the Measured curves window (its height fixed, its width that of the screen's
+# room), as CONTROLS: the baseline of the % differences at the
+# speed points, and the box of the tick that shows them on the chart.
+MEASURED_CONTROLS = {"baseline": (196, 14, 200, 22), "labels": (410, 14, 16, 20)}
 
 CAR = "Car"
 CAR_SIZE = (1180, 660)
@@ -433,6 +439,10 @@ class Session:
         self.dyno_run()
         self.done()
 
+        self.step("speed_point_differences")
+        self.speed_point_differences()
+        self.done()
+
         self.step("balance_and_shim_stacks")
         before = set(self.visible())
         self.click("Balance")
@@ -580,6 +590,32 @@ class Session:
                     self.fail(f"the window's {name} {got} to be kelmodex-cli's {expected} "
                               f"(speed {cells[0]})")
         print(f"  Dyno runs: {len(cli)} speeds as kelmodex-cli gives them ({units})", flush=True)
+
+    def speed_point_differences(self):
+        """The imported curve, the Roehrig curve and the raw run are three measured curves on the
+        chart: Measured curves… shows them, a baseline is chosen and its tick puts each curve's %
+        difference at the speed points on the chart."""
+        before = self.chart_view()
+        self.chart_menu("Measured curves\u2026")
+        measured = self.window(MEASURED)
+        self.expect_drawn(measured, MEASURED)
+        self.x.run("xdotool", "windowraise", str(measured))
+        shown = set(self.visible())
+        self.x.click(*self.at("baseline", measured, MEASURED_CONTROLS))
+        wait_for("the list of the baseline pop-up to open",
+                 lambda: set(self.visible()) - shown, 10, self.shot_failed)
+        # The first curve after "None".
+        self.x.keys("Home", "Down", "Return")
+        wait_for("the list of the baseline pop-up to close",
+                 lambda: not (set(self.visible()) - shown), 10, self.shot_failed)
+        self.x.run("xdotool", "windowraise", str(measured))
+        self.x.click(*self.at("labels", measured, MEASURED_CONTROLS))
+        self.expect_chart_view_change(
+            before, "the % differences at the speed points appear on the chart")
+        self.x.shot(os.path.join(self.shots, "measured_window.png"), measured)
+        self.x.run("xdotool", "windowraise", str(self.chart))
+        time.sleep(0.5)
+        self.x.shot(os.path.join(self.shots, "chart_measured_labels.png"), self.chart)
 
     def car(self, printed):
         """Opens Car… from the chart menu, fills the corners from the main window, types their
