@@ -538,5 +538,20 @@ TEST_F(DynoRuns, ARemovedCurveCanBePutBackOnTheChart) {
                 shownF(app.state.dynoRuns[0].analysis.speeds.back().compressionForce), 1e-6);
 }
 
+TEST_F(DynoRuns, ServicesWithoutADialogForSeveralFilesOfferOne) {
+    // Services that only know the one-file dialog (the default of openFiles) still read a run.
+    const std::filesystem::path file = write("single.csv", randomRun());
+    services.nextOpen = {false, file.filename().string(), folder.path().string() + "/"};
+    services.nextOpenFiles.reset();
+    control("dynorun").onClick();
+    ASSERT_EQ(app.state.dynoRuns.size(), 1u);
+    EXPECT_EQ(app.state.dynoRuns[0].label, "single");
+    EXPECT_NE(services.lastOpenPattern.find("*.csv"), std::string::npos);
+    // Cancelled: nothing more.
+    services.nextOpen = {};
+    control("dynorun").onClick();
+    EXPECT_EQ(app.state.dynoRuns.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelmodex
