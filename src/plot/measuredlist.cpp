@@ -181,7 +181,9 @@ int appendMeasuredCurve(core::State& s, core::MeasuredCurve curve, model::Units 
         throw Error("The measured curve \"" + curve.label +
                     "\" has branches of unequal velocity and force counts; it was not added.");
     }
-    if (!curve.color.empty() || !curve.lineStyle.empty()) measuredLine(curve);  // refuse first
+    // A colour and style of its own are checked before anything changes; without both, it
+    // takes a free pair of the table.
+    if (!curve.color.empty() && !curve.lineStyle.empty()) measuredLine(curve);
     if (curve.units != chartUnits) convertEntry(curve, model::isSI(chartUnits));
     curve.id = s.nextMeasuredId++;
     curve.label = uniqueLabel(s, curve.label.empty() ? defaultLabel(curve.kind) : curve.label);

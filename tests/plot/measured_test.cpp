@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "model/units.h"
+#include "plot/curvenumberswindow.h"
 #include "plot/curvetable.h"
 #include "plot/measuredlist.h"
 #include "plot/measuredwindow.h"
@@ -120,6 +121,39 @@ TEST_F(Measured, ImportAndRoehrigAddEntriesAndTheGlobalsKeepTheLastOfEach) {
     EXPECT_EQ(app.state.measured.size(), 5u);
 }
 
+// A curve that cannot be drawn is refused before the list or the chart changes.
+TEST_F(Measured, ACurveThatCannotBeDrawnIsNotAdded) {
+    plot();
+    const std::size_t lines = chart().lines.size();
+    struct Case {
+        const char* name;
+        core::MeasuredCurve curve;
+        const char* says;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"unequal counts", runCurve(1), "unequal velocity and force counts"});
+    cases.back().curve.reboundForce.pop_back();
+    cases.push_back({"unknown colour", runCurve(1), "#rrggbb"});
+    cases.back().curve.color = "#12zz56";
+    cases.back().curve.lineStyle = "--";
+    cases.push_back({"unknown style", runCurve(1), "use --, :, -. or -"});
+    cases.back().curve.color = "r";
+    cases.back().curve.lineStyle = "~~";
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.curve.label = "Bad run";
+        const std::string message = errorOf([&] { plot::addMeasuredCurve(app, c.curve); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_TRUE(app.state.measured.empty());
+        EXPECT_EQ(chart().lines.size(), lines);
+    }
+    // A colour alone takes a whole pair of the table.
+    core::MeasuredCurve half = runCurve(1);
+    half.color = "r";
+    const int id = plot::addMeasuredCurve(app, half);
+    EXPECT_FALSE(plot::findMeasuredCurve(app.state, id)->lineStyle.empty());
+}
+
 // A redraw keeps each shown entry while its Hold box is ticked, drawn in its own style and named
 // by its label; an entry whose box is not ticked leaves the chart but stays in the list.
 TEST_F(Measured, ARedrawKeepsTheEntriesTheirHoldBoxesKeep) {
@@ -163,7 +197,9 @@ TEST_F(Measured, TheUnitSwitchConvertsEveryEntryBothWaysAndTheGlobalsStayTheirsE
             EXPECT_DOUBLE_EQ(c.compressionForce[k], before[i].compressionForce[k] * model::kUsForceDivisor);
             EXPECT_DOUBLE_EQ(c.reboundForce[k], before[i].reboundForce[k] * model::kUsForceDivisor);
         }
-        EXPECT_GE(drawn(c), 1) << c.label;  // drawn where the SI chart puts it
+        // Drawn where the SI chart puts it; the export the globals hold is drawn by the
+        // held-curve redraw only, which a unit switch does not run.
+        if (i != 3) EXPECT_GE(drawn(c), 1) << c.label;
     }
     ASSERT_NE(plot::importEntry(app.state), nullptr);
     EXPECT_EQ(plot::importEntry(app.state)->id, before[1].id);
@@ -279,10 +315,11 @@ TEST_F(Measured, ShowLabelStyleAndRemoveRedrawTheChart) {
     EXPECT_TRUE(app.state.Cvel.empty());
     EXPECT_FALSE(named("Dynamometer curve"));
     plot::removeMeasuredCurve(app, entry(1).id);
+    const core::MeasuredCurve lastImport = entry(0);
     plot::removeMeasuredCurve(app, entry(0).id);
     EXPECT_EQ(app.state.import, core::NumberMatrix::row({0, 0, 0}));
     EXPECT_TRUE(app.state.measured.empty());
-    EXPECT_FALSE(named("Imported curve"));
+    EXPECT_EQ(drawn(lastImport), 0);
 }
 
 // Two raw runs on an SI chart, worked by hand at the default speed points 0.025, 0.05, 0.125 and
@@ -338,6 +375,13 @@ TEST_F(Measured, CurveNumbersListsEveryShownEntry) {
         EXPECT_EQ(ids.count("Comp: " + c.label), 1u) << c.label;
         EXPECT_EQ(ids.count("Reb: " + c.label), 1u) << c.label;
     }
+    // Curve numbers offers each of them as a baseline.
+    const int numbers = plot::openCurveNumbers(app);
+    const std::vector<std::string> items = app.gfx.findControl(numbers, "baseline")->items;
+    for (const char* want : {"Import 1 compression", "Import 2 rebound", "Dyno 3 compression",
+                             "Dyno 4 rebound", "Run compression"}) {
+        EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want;
+    }
     // The rows keep their names while one import is in the list.
     plot::removeMeasuredCurve(app, entry(0).id);
     bool import = false;
@@ -345,6 +389,89 @@ TEST_F(Measured, CurveNumbersListsEveryShownEntry) {
         import = import || (b.curve == "Import" && b.id == "Comp: Imported curve 2");
     }
     EXPECT_TRUE(import);
+}
+
+// The window from the chart menu: a row per entry that follows every action, and its Show tick,
+// label box, style pop-up, Remove button and baseline pop-up acting on the list and the chart.
+TEST_F(Measured, TheWindowShowsARowPerEntryAndActsOnIt) {
+    tick("holdimport", true);
+    tick("holdroehrig", true);
+    importText("a.txt", "0 0 0\n1 50 -40\n2 90 -70\n");
+    plot();
+    const auto menu = [this](const std::string& label) -> graphics::MenuEntry& {
+        for (graphics::MenuEntry& e : app.gfx.axes(app.state.plothandle).contextMenu) {
+            if (e.label == label) return e;
+        }
+        throw std::runtime_error("no menu entry " + label);
+    };
+    menu("Measured curves\u2026").run();
+    const int n = app.state.measuredWindow;
+    ASSERT_TRUE(app.gfx.isOpen(n));
+    EXPECT_EQ(app.gfx.figure(n).name, "Measured curves");
+    const auto in = [this, n](const std::string& tag) -> graphics::Control& {
+        graphics::Control* c = app.gfx.findControl(n, tag);
+        if (!c) throw std::runtime_error("no control " + tag);
+        return *c;
+    };
+    EXPECT_TRUE(in("show1").visible);
+    EXPECT_FALSE(in("show2").visible);
+    EXPECT_EQ(in("label1").string, "Imported curve");
+
+    // The window follows the actions that add to the list.
+    roehrigFile("d.txt", 1);
+    plot::addMeasuredCurve(app, runCurve(1));
+    plot();
+    EXPECT_TRUE(in("show3").visible);
+    EXPECT_EQ(in("label2").string, "Dynamometer curve");
+    EXPECT_NE(in("source3").string.find("run.csv"), std::string::npos) << in("source3").string;
+
+    in("show3").value = 0;
+    in("show3").onClick();
+    EXPECT_FALSE(entry(2).show);
+    EXPECT_EQ(drawn(entry(2)), 0);
+    in("show3").value = 1;
+    in("show3").onClick();
+    EXPECT_EQ(drawn(entry(2)), 1);
+
+    in("label3").string = "Test day run";
+    in("label3").onClick();
+    EXPECT_EQ(entry(2).label, "Test day run");
+    EXPECT_TRUE(named("Test day run"));
+    in("label3").string = "Imported curve";
+    EXPECT_THROW(in("label3").onClick(), Error);
+    EXPECT_EQ(in("label3").string, "Test day run") << "the box shows the label kept";
+
+    in("style3").value = 5;
+    in("style3").onClick();
+    EXPECT_EQ(entry(2).color, plot::measuredStyles()[4].color);
+    EXPECT_EQ(drawn(entry(2)), 1);
+
+    // The baseline offers every curve on the chart; the tick puts the labels on it.
+    const std::vector<std::string> items = in("baseline").items;
+    for (const char* want : {"None", "Curve 1", "Imported curve", "Dynamometer curve", "Test day run"}) {
+        EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want;
+    }
+    in("baseline").value = static_cast<double>(
+        std::find(items.begin(), items.end(), "Test day run") - items.begin() + 1);
+    in("labels").value = 1;
+    in("labels").onClick();
+    EXPECT_TRUE(app.state.differenceLabels);
+    EXPECT_EQ(app.state.differenceBaseline, plot::measuredRowName(app.state, entry(2)));
+    const auto labels = [this] {
+        return std::count_if(chart().texts.begin(), chart().texts.end(),
+                             [](const auto& t) { return t.tag == "speeddifference"; });
+    };
+    EXPECT_GT(labels(), 0);
+    plot();  // every redraw draws them again
+    EXPECT_GT(labels(), 0);
+
+    const core::MeasuredCurve removed = entry(2);
+    in("remove3").onClick();
+    EXPECT_EQ(app.state.measured.size(), 2u);
+    EXPECT_EQ(drawn(removed), 0);
+    EXPECT_FALSE(in("show3").visible);
+    // Its baseline went with it: no labels, and the pop-up says so.
+    EXPECT_EQ(labels(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/windows.h"
 #include "model/units.h"
+#include "plot/measuredlist.h"
 #include "plot/chart.h"
 #include "plot/curvenumberswindow.h"
 #include "tests/support/folders.h"
@@ -389,6 +390,39 @@ TEST_F(TrackWindow, CurvesAreWeightedWithTheCornerAsTheChartDrawsThem) {
     const double perUs = model::unitFactors(model::Units::US).force;
     EXPECT_NEAR(std::stod(lines[0][8]), siForce / perUs, 1e-6 * siForce / perUs);
     EXPECT_NEAR(std::stod(lines[0][10]), siPower, 1e-6 * siPower);
+}
+
+// A measured curve the chart shows is weighted too, at the logged velocities as they are: it
+// was measured on the damper itself. LF's every sample is at 0.105 m/s.
+TEST_F(TrackWindow, AHeldMeasuredCurveIsWeightedAtTheDamperVelocity) {
+    clickRadio("SIUnits", "si");
+    type("motionratio", "1.5");
+    tick("holdroehrig", true);
+    plot();
+    core::MeasuredCurve run;
+    run.kind = core::MeasuredKind::DynoRun;
+    run.label = "Rig run";
+    run.units = model::Units::SI;
+    run.compressionVelocity = run.reboundVelocity = {0, 0.1, 0.2};
+    run.compressionForce = {0, 100, 300};
+    run.reboundForce = {0, -80, -200};
+    plot::addMeasuredCurve(app, run);
+    act("rescale");
+    open();
+    openLog(handMadeLog());
+    const auto lines = curveLines();
+    ASSERT_EQ(lines.size(), 2u) << track::trackDataText(app);
+    EXPECT_EQ(lines[0][0], "1");
+    EXPECT_EQ(lines[1][0], "Run");
+    const double f = 100 + (0.105 - 0.1) / 0.1 * 200;  // 110 N, between the samples
+    EXPECT_NEAR(std::stod(lines[1][3]), f, 1e-9 * f);
+    EXPECT_NEAR(std::stod(lines[1][2]), 0, 1e-12);
+    EXPECT_NEAR(std::stod(lines[1][6]), f * 0.105, 1e-9 * f);
+
+    // Unticked Hold takes it off the chart and out of the weighting.
+    tick("holdroehrig", false);
+    act("rescale");
+    EXPECT_EQ(curveLines().size(), 1u);
 }
 
 // ---- following the main window ----
