@@ -151,7 +151,9 @@ void writeRoehrigCurve(const std::filesystem::path& file, const model::PeakVeloc
     // mm/s and N, or in/s and lbs; velocities in the curve are m/s.
     const double v = si ? 1000.0 : 1.0 / model::kMetresPerInch;
     const double f = si ? 1.0 : 1.0 / model::kNewtonsPerPound;
-    std::string text = si ? "Units: mm/s, N\n" : "Units: in/s, lbs\n";
+    std::string text = "Peak-velocity curve of a raw dynamometer run (kelmodex)\n";
+    text += si ? "Units: mm/s, N\n" : "Units: in/s, lbs\n";
+    text += "Comp Velocity, Comp Force, Reb Velocity, Reb Force\n";
     text += "0, 0, 0, 0\n";
     char line[160];
     for (std::size_t i = 0; i < n; ++i) {

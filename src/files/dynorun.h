@@ -27,8 +27,9 @@ model::RawRun readDynoRun(const std::filesystem::path& file);
 core::MeasuredCurve dynoRunCurve(const model::DynoAnalysis& analysis, const std::string& label,
                                  const std::string& source);
 
-// Writes a peak-velocity curve in the dynamometer text export the Roehrig button reads: a
-// "Units:" line (mm/s and N when si, else in/s and lbs), the zero row, then a row per speed
+// Writes a peak-velocity curve in the dynamometer text export the Roehrig button reads: a title
+// line, a "Units:" line (mm/s and N when si, else in/s and lbs), the column names, the zero row,
+// then a row per speed
 // (compression velocity negative, compression force, rebound velocity, rebound force). The file
 // is replaced atomically (written beside it, then renamed); the caller asks before replacing.
 // Throws kelmodex::Error naming the file when it cannot be written; the old file stays whole.

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 namespace kelmodex::model {
 
@@ -144,9 +143,16 @@ SineFit fitSine(const RawRun& run, std::size_t begin, std::size_t end, double t0
     if (end < begin + 4) return fit;
     double m[3][3] = {}, r[3] = {};
     double xx = 0;
+    // sin and cos of w (t - t0) by rotation from sample to sample (a sampling interval seen
+    // before reuses its rotation), computed afresh every 64 samples and wherever the interval
+    // changes, so rounding never builds up.
+    double s = 0, c = 1, stepDt = -1, stepSin = 0, stepCos = 1;
     for (std::size_t i = begin; i < end; ++i) {
-        const double angle = w * (run.time[i] - t0);
-        const double s = std::sin(angle), c = std::cos(angle);
+        if ((i - begin) % 64 == 0 || stepDt < 0) {
+            const double angle = w * (run.time[i] - t0);
+            s = std::sin(angle);
+            c = std::cos(angle);
+        }
         const double x = run.position[i];
         m[0][1] += s;
         m[0][2] += c;
@@ -157,6 +163,22 @@ SineFit fitSine(const RawRun& run, std::size_t begin, std::size_t end, double t0
         r[1] += s * x;
         r[2] += c * x;
         xx += x * x;
+        if (i + 1 < end) {
+            const double dt = run.time[i + 1] - run.time[i];
+            if (std::abs(dt - stepDt) > 1e-9 * dt) {
+                if (stepDt >= 0) {
+                    // A new interval: the next sample's angle afresh.
+                    stepDt = -1;
+                    continue;
+                }
+                stepDt = dt;
+                stepSin = std::sin(w * dt);
+                stepCos = std::cos(w * dt);
+            }
+            const double sn = s * stepCos + c * stepSin;
+            c = c * stepCos - s * stepSin;
+            s = sn;
+        }
     }
     m[0][0] = static_cast<double>(end - begin);
     m[1][0] = m[0][1];

@@ -54,6 +54,22 @@ TEST(DynoRunAnalysis, LinearDamperSineRunMatchesTheClosedForms) {
     // The ramps between speeds are single cycles: named, not refused.
     EXPECT_GE(a.dropped.size(), 2u);
 
+    // Uneven sampling (every seventh sample missing) gives the same numbers.
+    RawRun uneven;
+    for (std::size_t i = 0; i < s.run.time.size(); ++i) {
+        if (i % 7 == 3) continue;
+        uneven.time.push_back(s.run.time[i]);
+        uneven.position.push_back(s.run.position[i]);
+        uneven.force.push_back(s.run.force[i]);
+    }
+    const DynoAnalysis u = analyseDynoRun(uneven);
+    ASSERT_EQ(u.speeds.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(u.speeds[i].peakVelocity, a.speeds[i].peakVelocity, 1e-4 * sim.speeds[i]);
+        EXPECT_NEAR(u.speeds[i].compressionForce, a.speeds[i].compressionForce, 2e-3 * c * sim.speeds[i]);
+        EXPECT_NEAR(u.speeds[i].energy, a.speeds[i].energy, 1e-3 * a.speeds[i].energy);
+    }
+
     // The override replaces the gas the forces are corrected by; the estimate stays.
     const DynoAnalysis o = analyseDynoRun(s.run, 100.0);
     EXPECT_EQ(o.gas, 100.0);
@@ -76,13 +92,19 @@ TEST(DynoRunAnalysis, RealisticRunsMeetTheirTruth) {
     double worstGas = 0, worstV = 0, worstF = 0, worstLaw = 0, worstE = 0;
     for (std::uint64_t seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const DynoSimulation sim = testing::randomDynoSimulation(seed);
-        const SimulatedRun s = simulateDynoRun(sim);
+        DynoSimulation sim = testing::randomDynoSimulation(seed);
+        // Every third run sweeps from the fastest speed down.
+        if (seed % 3 == 0) std::reverse(sim.speeds.begin(), sim.speeds.end());
+        SimulatedRun s = simulateDynoRun(sim);
         // Every other run is cut part-way into its first and last cycles.
         const DynoAnalysis a = analyseDynoRun(
             seed % 2 ? s.run
                      : testing::cutAtRandom(s.run, s.truth.front().period, s.truth.back().period, seed));
         ASSERT_EQ(a.speeds.size(), s.truth.size());
+        // The analysis lists the speeds slowest first.
+        std::sort(s.truth.begin(), s.truth.end(), [](const DynoTruth& x, const DynoTruth& y) {
+            return x.peakVelocity < y.peakVelocity;
+        });
         // Errors as fractions of the required tolerance; the required accuracy holds with
         // a margin of two.
         const double gasTol = std::max(0.03 * sim.gas, 5.0);
