@@ -34,7 +34,7 @@ using testing::Session;
 constexpr double kPi = 3.14159265358979323846;
 
 // A raw run of a linear damper: force = gas + c·velocity, position = A·sin(ωt) per speed.
-struct RunSpec {
+struct SineRun {
     double c = 1500;      // N s/m
     double gas = 150;     // N
     double amplitude = 0.025;  // m
@@ -45,7 +45,7 @@ struct RunSpec {
     char sep = ',';
 };
 
-void writeRun(const std::filesystem::path& file, const RunSpec& r) {
+void writeRun(const std::filesystem::path& file, const SineRun& r) {
     std::ofstream out(file);
     out << "Test: window check\n";
     out << (r.inches ? "Units: in, lbs\n" : "Units: mm, N\n");
@@ -93,14 +93,14 @@ class DynoRuns : public ::testing::Test, public Session {
         rng.seed(seed);
     }
     // A random damper and gas force on the default speeds.
-    RunSpec randomRun() {
-        RunSpec r;
+    SineRun randomRun() {
+        SineRun r;
         r.c = std::uniform_real_distribution<double>(800, 3000)(rng);
         r.gas = std::uniform_real_distribution<double>(80, 400)(rng);
         r.amplitude = std::uniform_real_distribution<double>(0.019, 0.032)(rng);
         return r;
     }
-    std::filesystem::path write(const std::string& name, const RunSpec& r) {
+    std::filesystem::path write(const std::string& name, const SineRun& r) {
         const std::filesystem::path p = folder.path() / name;
         writeRun(p, r);
         return p;
@@ -165,7 +165,7 @@ class DynoRuns : public ::testing::Test, public Session {
         return out;
     }
     // Every speed's row against the run's truth: peak velocity, forces and energy.
-    void expectTable(const RunSpec& r) {
+    void expectTable(const SineRun& r) {
         const auto t = table();
         ASSERT_EQ(t.size(), r.speeds.size() + 1) << dyno::dynoRunsText(app);
         for (std::size_t i = 0; i < r.speeds.size(); ++i) {
@@ -192,7 +192,7 @@ TEST_F(DynoRuns, SeveralRunsAtOnceBesideOtherWindowsAddACurveEachAndFillTheWindo
     plot();
     const int numbers = plot::openCurveNumbers(app);
     const int ride = car::openRideWindow(app);
-    const RunSpec a = randomRun(), b = randomRun();
+    const SineRun a = randomRun(), b = randomRun();
     const std::filesystem::path fa = write("first.csv", a), fb = write("second.csv", b);
     clickDynoRun({fa, fb});
     EXPECT_TRUE(app.gfx.isOpen(numbers));
@@ -259,7 +259,7 @@ TEST_F(DynoRuns, SeveralRunsAtOnceBesideOtherWindowsAddACurveEachAndFillTheWindo
 
 TEST_F(DynoRuns, FollowsTheUnitSwitchInTableGasBoxLoopsAndCurve) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const RunSpec r = randomRun();
+    const SineRun r = randomRun();
     clickDynoRun({write("run.csv", r)});
     ASSERT_FALSE(si());
     const auto us = table();
@@ -288,7 +288,7 @@ TEST_F(DynoRuns, FollowsTheUnitSwitchInTableGasBoxLoopsAndCurve) {
 
 TEST_F(DynoRuns, ABadFileIsRefusedByNameWhileTheOthersLoad) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const RunSpec good = randomRun(), other = randomRun();
+    const SineRun good = randomRun(), other = randomRun();
     struct Bad {
         const char* name;
         std::string text;
@@ -333,7 +333,7 @@ TEST_F(DynoRuns, OnlyBadFilesChangeNothingAndOpenNoWindow) {
 
 TEST_F(DynoRuns, AnEditedGasForceCorrectsTheForcesAndTheRunsCurveInPlace) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const RunSpec r = randomRun();
+    const SineRun r = randomRun();
     clickRadio("SIUnits", "si");
     clickDynoRun({write("run.csv", r), write("second.csv", randomRun())});
     chooseRun(1);
@@ -389,7 +389,7 @@ TEST_F(DynoRuns, AnEditedGasForceCorrectsTheForcesAndTheRunsCurveInPlace) {
 TEST_F(DynoRuns, RepeatStatisticsGiveMeanAndSpreadOverTheRunsHoldingASpeed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     clickRadio("SIUnits", "si");
-    RunSpec a = randomRun(), b = a, c = a;
+    SineRun a = randomRun(), b = a, c = a;
     b.c = a.c * 1.1;
     // A run at other speeds takes no part, except where one of its speeds is within 5 %.
     c.speeds = {0.035, 0.102, 0.3};
@@ -443,7 +443,7 @@ TEST_F(DynoRuns, RepeatStatisticsGiveMeanAndSpreadOverTheRunsHoldingASpeed) {
 
 TEST_F(DynoRuns, ExportWritesTheRoehrigTextThatRoehrigReadsBack) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const RunSpec r = randomRun();
+    const SineRun r = randomRun();
     clickDynoRun({write("run.csv", r)});
     for (const bool metric : {false, true}) {
         SCOPED_TRACE(metric ? "SI" : "US");
@@ -497,7 +497,7 @@ TEST_F(DynoRuns, ExportWritesTheRoehrigTextThatRoehrigReadsBack) {
 
 TEST_F(DynoRuns, AClosedWindowFollowsNothingAndOpensAgainWithItsRuns) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const RunSpec r = randomRun();
+    const SineRun r = randomRun();
     clickDynoRun({write("run.csv", r)});
     const int first = window();
     app.gfx.closeFigure(first);
