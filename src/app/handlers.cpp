@@ -7,6 +7,7 @@
 #include "core/kelmodex_processor.h"
 #include "core/windows.h"
 #include "designer/stackdesigner.h"
+#include "dyno/dynoruns.h"
 #include "files/exportcurve.h"
 #include "files/importcurve.h"
 #include "files/load.h"
@@ -75,6 +76,7 @@ void installHandlers(core::App& app) {
         car::followRide(a);
         workflow::followClickSweep(a);
         plot::followMeasured(a);
+        dyno::followDynoRuns(a);
     };
 }
 
@@ -94,6 +96,10 @@ void installChartMenu(core::App& app) {
         button->onClick = [a] {
             core::runGuarded(*a, [a] { track::openTrackWindow(*a); });
         };
+    }
+    // The main window's "Dyno run…" button reads raw runs into the Dyno runs window.
+    if (graphics::Control* button = app.gfx.findControl(core::kMainWindow, "dynorun")) {
+        button->onClick = [a] { core::runGuarded(*a, [a] { dyno::importDynoRuns(*a); }); };
     }
     auto& menu = app.gfx.axes(app.state.plothandle).contextMenu;
     menu.clear();

@@ -9,6 +9,7 @@
 
 #include "core/car.h"
 #include "core/dialogmemory.h"
+#include "core/dynoruns.h"
 #include "core/measured.h"
 #include "core/overlays.h"
 #include "core/tracklog.h"
@@ -51,6 +52,7 @@ struct State : ActionInputs,
                DialogMemory,
                FileOnlyVariables,
                TrackData,
-               CarState {};
+               CarState,
+               DynoRunsState {};
 
 }  // namespace kelmodex::core

@@ -330,6 +330,17 @@ int buildMainWindow(graphics::Graphics& g, const Resources& mat, const ActionSin
                         "Opens the Track data window: a data logger's damper positions as "
                         "velocity histograms, under the chart's curves and weighting them"),
              [](Control& c) { c.tag = "trackdata"; }));
+    // Right of Roehrig: reads raw dynamometer runs. Like Track data it sends no action word;
+    // the program gives it its click.
+    // The window's right edge leaves it little room: a smaller font keeps its text whole.
+    add(with(pushButton("Dyno run\u2026", {331, 176, 56, 17}, "",
+                        "Imports one raw dyno run (time, position, force) or several: each adds "
+                        "its peak-velocity curve to the chart, and the Dyno runs window shows "
+                        "its speeds, gas force and loops"),
+             [](Control& c) {
+                 c.tag = "dynorun";
+                 c.font = arial(7);
+             }));
     g.touch(n);
     return n;
 }

@@ -174,6 +174,7 @@ TEST(Startup, EveryButtonOfTheMainWindowSendsItsActionWord) {
         }
         ASSERT_TRUE(c.onClick) << c.string;
         if (c.tag == "trackdata") continue;  // opens a window, sends no word (tested below)
+        if (c.tag == "dynorun") continue;    // reads runs, sends no word (tests/dyno)
         expected.push_back(c.action);
         p.app.gfx.selectFigure(1);
         c.onClick();

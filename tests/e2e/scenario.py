@@ -45,6 +45,7 @@ CONTROLS = {
     "Export #": (199, 210, 72, 17), "plotindex": (272, 210, 23, 17),
     "Save": (74, 176, 53, 17), "Load": (136, 176, 53, 17),
     "Import": (199, 176, 53, 17), "Roehrig": (262, 176, 67, 17),
+    "Dyno run": (331, 176, 56, 17),
     "holdimport": (199, 161, 14, 13), "holdroehrig": (262, 161, 14, 13),
     "Metric": (69, 137, 14, 13), "Imperial": (69, 120, 14, 13),
     "Balance": (105, 87, 53, 17), "Print": (168, 87, 53, 17),
@@ -76,6 +77,20 @@ TRACK_CONTROLS = {"Open log": (12, 606, 100, 24), "Show on chart": (820, 578, 16
 # The sample data logger export the program ships in its data folder.
 TRACK_LOG = "track_sample.csv"
 TRACK_DIALOG = "Open a data logger export (CSV)"
+
+DYNO = "Dyno runs"
+DYNO_SIZE = (1180, 660)
+DYNO_DIALOG = "Dyno run: open one raw run or several"
+# The raw run the program ships in its data folder.
+DYNO_SAMPLE = "sample_dyno_run.csv"
+# Controls of the Dyno runs window, as CONTROLS.
+DYNO_CONTROLS = {"Copy table": (910, 626, 110, 24)}
+
+MEASURED = "Measured curves"
+# Controls of the Measured curves window (its height fixed, its width that of the screen's
+# room), as CONTROLS: the baseline of the % differences at the
+# speed points, and the box of the tick that shows them on the chart.
+MEASURED_CONTROLS = {"baseline": (196, 14, 200, 22), "labels": (410, 14, 16, 20)}
 
 CAR = "Car"
 CAR_SIZE = (1180, 660)
@@ -420,6 +435,14 @@ class Session:
         self.expect_chart_change(imported, "Roehrig draws the dynamometer curve")
         self.done()
 
+        self.step("dyno_run")
+        self.dyno_run()
+        self.done()
+
+        self.step("speed_point_differences")
+        self.speed_point_differences()
+        self.done()
+
         self.step("balance_and_shim_stacks")
         before = set(self.visible())
         self.click("Balance")
@@ -524,6 +547,75 @@ class Session:
         self.check_saved(saved, reloaded)
         self.check_pdf(pdf)
         self.check_pdf(sheet_pdf)
+
+    def dyno_run(self):
+        """Dyno run… reads the sample raw run beside the Roehrig curve: the Dyno runs window
+        opens with its loops, the run's curve joins the chart, and the window's copied table
+        holds the numbers kelmodex-cli dyno-run prints for the same file."""
+        sample = os.path.join(self.curves, DYNO_SAMPLE)
+        if not os.path.exists(sample):
+            self.fail(f"the sample raw run {DYNO_SAMPLE} in the data folder")
+        before = self.chart_shot()
+        self.file_dialog("Dyno run", DYNO_DIALOG, sample)
+        dyno = self.window(DYNO, DYNO_SIZE)
+        self.expect_drawn(dyno, DYNO)
+        self.expect_chart_change(before, "Dyno run… adds the run's peak-velocity curve")
+        self.x.shot(os.path.join(self.shots, "dyno_runs.png"), dyno)
+
+        self.x.run("xdotool", "windowraise", str(dyno))
+        self.x.click(*self.at("Copy table", dyno, DYNO_CONTROLS))
+
+        def clipboard():
+            text = self.x.run("xclip", "-o", "-selection", "clipboard", check=False)
+            return text if text.startswith("Speed") else None
+        try:
+            text = wait_for("the clipboard to hold the run's table", clipboard, 15)
+        except StepFailed:
+            self.fail("Copy table in the Dyno runs window to put the table on the clipboard")
+        lines = text.rstrip("\n").split("\n")
+        header = lines[0].split("\t")
+        units = "si" if "(m/s)" in header[1] else "us"
+        cols = {name.split(" (")[0]: i for i, name in enumerate(header)}
+        cli = [line.split("\t") for line in self.cli("dyno-run", sample, "--units", units)
+               .splitlines() if line.startswith("speed\t")]
+        if len(cli) != len(lines) - 1:
+            self.fail(f"the window's table to hold the {len(cli)} speeds kelmodex-cli finds, "
+                      f"got:\n{text}")
+        for row, want in zip(lines[1:], cli):
+            cells = row.split("\t")
+            for name, k in (("Peak velocity", 1), ("Compression force", 2),
+                            ("Rebound force", 3), ("Energy", 4)):
+                got, expected = float(cells[cols[name]]), float(want[k])
+                if abs(got - expected) > 1e-9 * max(1.0, abs(expected)):
+                    self.fail(f"the window's {name} {got} to be kelmodex-cli's {expected} "
+                              f"(speed {cells[0]})")
+        print(f"  Dyno runs: {len(cli)} speeds as kelmodex-cli gives them ({units})", flush=True)
+
+    def speed_point_differences(self):
+        """The imported curve, the Roehrig curve and the raw run are three measured curves on the
+        chart: Measured curves… shows them, a baseline is chosen and its tick puts each curve's %
+        difference at the speed points on the chart."""
+        before = self.chart_view()
+        self.chart_menu("Measured curves\u2026")
+        measured = self.window(MEASURED)
+        self.expect_drawn(measured, MEASURED)
+        self.x.run("xdotool", "windowraise", str(measured))
+        shown = set(self.visible())
+        self.x.click(*self.at("baseline", measured, MEASURED_CONTROLS))
+        wait_for("the list of the baseline pop-up to open",
+                 lambda: set(self.visible()) - shown, 10, self.shot_failed)
+        # The first curve after "None".
+        self.x.keys("Home", "Down", "Return")
+        wait_for("the list of the baseline pop-up to close",
+                 lambda: not (set(self.visible()) - shown), 10, self.shot_failed)
+        self.x.run("xdotool", "windowraise", str(measured))
+        self.x.click(*self.at("labels", measured, MEASURED_CONTROLS))
+        self.expect_chart_view_change(
+            before, "the % differences at the speed points appear on the chart")
+        self.x.shot(os.path.join(self.shots, "measured_window.png"), measured)
+        self.x.run("xdotool", "windowraise", str(self.chart))
+        time.sleep(0.5)
+        self.x.shot(os.path.join(self.shots, "chart_measured_labels.png"), self.chart)
 
     def car(self, printed):
         """Opens Car… from the chart menu, fills the corners from the main window, types their

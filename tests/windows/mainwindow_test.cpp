@@ -38,6 +38,7 @@ constexpr ControlStyle Push = ControlStyle::PushButton, Label = ControlStyle::Te
                        Frame = ControlStyle::Frame;
 constexpr Align C = Align::Center, Le = Align::Left, R = Align::Right;
 const Font arial{"arial"};
+const Font arial7{"arial", 7};
 const Font none{};
 Font ar(double size, const char* weight = "normal", const char* angle = "normal") {
     return {"arial", size, weight, angle};
@@ -165,6 +166,7 @@ const std::vector<Row> kLayout = {
     {73, Label, "valveseatcompression", "", {60, 496, 58, 15}, px, "", "*", 0, arial, R, L, B},
     {74, Label, "valveseatrebound", "", {269, 496, 58, 15}, px, "", "*", 0, arial, Le, L, B},
     {75, Push, "trackdata", "Track data\u2026", {292, 87, 84, 17}, px, "", "*", 0, arial, C, L, B},
+    {76, Push, "dynorun", "Dyno run\u2026", {331, 176, 56, 17}, px, "", "*", 0, arial7, C, L, B},
 };
 // clang-format on
 
@@ -330,7 +332,8 @@ TEST_F(MainWindowTest, EveryButtonSendsItsActionWord) {
             // Choosing a valve only updates its seat display; no other control without
             // an action word does anything.
             // "Track data…" gets its click from the program, which opens that window.
-            if (c.tag == "trackdata") continue;
+            // "Dyno run…" too, which reads raw runs.
+            if (c.tag == "trackdata" || c.tag == "dynorun") continue;
             const bool valve = c.tag == "CompressionValve" || c.tag == "ReboundValve";
             ASSERT_EQ(static_cast<bool>(c.onClick), valve) << c.string << c.tag;
             if (valve) {

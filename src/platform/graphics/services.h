@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
@@ -59,6 +60,13 @@ public:
     // pattern: a folder followed by a file pattern such as "*.txt".
     virtual FileChoice openFile(const std::string& pattern, const std::string& title) = 0;
     virtual FileChoice saveFile(const std::string& pattern, const std::string& title) = 0;
+    // An open dialog in which several files may be chosen at once: the files chosen, in the
+    // order the dialog gives them, none when cancelled. The default offers one file.
+    virtual std::vector<FileChoice> openFiles(const std::string& pattern, const std::string& title) {
+        FileChoice one = openFile(pattern, title);
+        if (one.cancelled) return {};
+        return {std::move(one)};
+    }
     // Prints figure n after the system print dialog; false when cancelled.
     virtual bool print(int figure) = 0;
     // Prints several figures after one print dialog, one page each, in the
@@ -153,6 +161,15 @@ public:
         lastOpenPattern = pattern;
         lastOpenTitle = title;
         return nextOpen;
+    }
+    // The answer of the next dialog for several files; without one it answers as openFile.
+    std::optional<std::vector<FileChoice>> nextOpenFiles;
+    std::vector<FileChoice> openFiles(const std::string& pattern,
+                                      const std::string& title) override {
+        if (!nextOpenFiles) return Services::openFiles(pattern, title);
+        lastOpenPattern = pattern;
+        lastOpenTitle = title;
+        return *nextOpenFiles;
     }
     FileChoice saveFile(const std::string& pattern, const std::string& title) override {
         lastSavePattern = pattern;

@@ -26,6 +26,21 @@ void splitPattern(const std::string& pattern, std::string& folder, std::string& 
     filter = name.empty() ? std::string(1, '*') : std::move(name);
 }
 
+namespace {
+
+graphics::FileChoice choiceOf(const QString& chosen) {
+    graphics::FileChoice choice;
+    const QFileInfo info(chosen);
+    choice.cancelled = false;
+    choice.file = info.fileName().toStdString();
+    QString chosenFolder = QDir::toNativeSeparators(info.absolutePath());
+    if (!chosenFolder.endsWith(QDir::separator())) chosenFolder += QDir::separator();
+    choice.folder = chosenFolder.toStdString();
+    return choice;
+}
+
+}  // namespace
+
 graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
                                 const std::string& title, QWidget* parent) {
     std::string folder, filter;
@@ -38,13 +53,20 @@ graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
                                : QFileDialog::getSaveFileName(parent, caption, start, filterText);
     graphics::FileChoice choice;
     if (chosen.isEmpty()) return choice;  // cancelled
-    const QFileInfo info(chosen);
-    choice.cancelled = false;
-    choice.file = info.fileName().toStdString();
-    QString chosenFolder = QDir::toNativeSeparators(info.absolutePath());
-    if (!chosenFolder.endsWith(QDir::separator())) chosenFolder += QDir::separator();
-    choice.folder = chosenFolder.toStdString();
-    return choice;
+    return choiceOf(chosen);
+}
+
+std::vector<graphics::FileChoice> chooseFiles(const std::string& pattern, const std::string& title,
+                                              QWidget* parent) {
+    std::string folder, filter;
+    splitPattern(pattern, folder, filter);
+    const QString start = folder.empty() ? QDir::currentPath() : QString::fromStdString(folder);
+    const QStringList chosen =
+        QFileDialog::getOpenFileNames(parent, QString::fromStdString(title), start,
+                                      QString::fromStdString(filter));
+    std::vector<graphics::FileChoice> out;
+    for (const QString& file : chosen) out.push_back(choiceOf(file));
+    return out;
 }
 
 QString messageForBox(const std::string& message) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/services.h"
 
@@ -15,6 +16,9 @@ enum class FileDialogKind { Open, Save };
 // dialog opens in that folder showing matching files.
 graphics::FileChoice chooseFile(FileDialogKind kind, const std::string& pattern,
                                 const std::string& title, QWidget* parent);
+// The open dialog in which several files may be chosen; none when cancelled.
+std::vector<graphics::FileChoice> chooseFiles(const std::string& pattern, const std::string& title,
+                                              QWidget* parent);
 // Splits a pattern into its folder (empty: the working folder) and file pattern.
 void splitPattern(const std::string& pattern, std::string& folder, std::string& filter);
 // A warning box titled "kelmodex" that does not block and deletes itself.

@@ -46,6 +46,10 @@ class QtServices : public graphics::Services {
     graphics::FileChoice openFile(const std::string& pattern, const std::string& title) override {
         return chooseFile(FileDialogKind::Open, pattern, title, activeWindow());
     }
+    std::vector<graphics::FileChoice> openFiles(const std::string& pattern,
+                                                const std::string& title) override {
+        return chooseFiles(pattern, title, activeWindow());
+    }
     graphics::FileChoice saveFile(const std::string& pattern, const std::string& title) override {
         return chooseFile(FileDialogKind::Save, pattern, title, activeWindow());
     }
