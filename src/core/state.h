@@ -14,6 +14,7 @@
 #include "core/tracklog.h"
 #include "core/valvingdata.h"
 #include "core/windowrefs.h"
+#include "core/workflow.h"
 #include "platform/datafile/value.h"
 
 namespace kelmodex::core {
@@ -51,6 +52,7 @@ struct State : ActionInputs,
                DialogMemory,
                FileOnlyVariables,
                TrackData,
-               CarState {};
+               CarState,
+               WorkflowState {};
 
 }  // namespace kelmodex::core

@@ -13,6 +13,7 @@
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
 #include "plot/designercurves.h"
+#include "plot/previewcurve.h"
 #include "plot/heldcurves.h"
 #include "plot/trackhistogram.h"
 #include "platform/graphics/textmetrics.h"
@@ -167,6 +168,10 @@ void plotfunctionmk2(core::App& app, const RedrawInputs& in,
     // chart before the clearing line are gone, so it draws them afresh.
     app.state.designerLines.clear();
     drawDesignerCurves(app);
+    // So does the live preview of the main window's set-up.
+    app.state.previewLines.clear();
+    app.state.previewRow.clear();
+    drawPreviewCurve(app);
 
     if (in.holdimport) {
         drawImportCurve(app, import);
