@@ -124,8 +124,8 @@ TEST_F(History, KeepsTheUnitsAndFollowsThroughTheUnitSwitchAndLoad) {
 
 TEST_F(History, APlotThatStoresNothingRecordsNothing) {
     type("motionratio", "abc");
-    services.expectError("motion");
-    plot();
+    const std::string message = testing::errorOf([&] { plot(); });
+    EXPECT_NE(message.find("motion ratio"), std::string::npos) << message;
     EXPECT_TRUE(app.state.history.empty());
     type("motionratio", "1");
     plot();

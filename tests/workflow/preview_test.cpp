@@ -198,13 +198,14 @@ TEST_F(Preview, TheTickTakesItOffAndIsRemembered) {
 
 TEST_F(Preview, EachClickerStepMovesIt) {
     workflow::previewMainWindow(app);
-    std::vector<double> last = dashed().at(0).y;
+    // Curves are computed on a grid of forces: a click moves the velocities.
+    std::vector<double> last = dashed().at(0).x;
     // A softer or harder low-speed compression click changes the compression branch.
     for (double item : {2.0, 8.0, 15.0}) {
         pick("LSC", item);
         ASSERT_EQ(dashed().size(), 2u);
-        EXPECT_NE(dashed()[0].y, last) << "LSC item " << item;
-        last = dashed()[0].y;
+        EXPECT_NE(dashed()[0].x, last) << "LSC item " << item;
+        last = dashed()[0].x;
         // The tooltip names the click and its record.
         const graphics::Control& c = control("LSC");
         EXPECT_NE(c.tooltip.find("click " + c.selectedItem() + ", record " +
