@@ -28,6 +28,7 @@
 #include "synthesis/view.h"
 #include "track/trackwindow.h"
 #include "windows/stacks.h"
+#include "workflow/clicksweep.h"
 #include "workflow/history.h"
 #include "workflow/preview.h"
 
@@ -78,6 +79,7 @@ void installHandlers(core::App& app) {
         track::followChart(a);
         car::followChart(a);
         car::followRide(a);
+        workflow::followClickSweep(a);
         // The preview follows Load, the unit switch, Rescale and Clear as every other action.
         workflow::previewMainWindow(a);
     };
@@ -119,6 +121,8 @@ void installChartMenu(core::App& app) {
                          [](core::App& x) { track::openTrackWindow(x); }, nullptr));
     menu.push_back(entry("Car\u2026", [](core::App& x) { car::openCarWindow(x); }, nullptr));
     menu.push_back(entry("Ride\u2026", [](core::App& x) { car::openRideWindow(x); }, nullptr));
+    menu.push_back(entry("Click sweep\u2026",
+                         [](core::App& x) { workflow::openClickSweep(x); }, nullptr));
     // The set-up workflow: the preview tick, Back/Forward through the set-ups plotted.
     graphics::MenuEntry preview = entry(
         "Preview", [](core::App& x) { workflow::setPreviewOn(x, !x.state.previewOn); }, nullptr);

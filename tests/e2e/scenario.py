@@ -56,7 +56,7 @@ CONTROLS = {
 CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
               "Curve numbers\u2026", "Find valving for the imported curve\u2026",
               "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026",
-              "Track data\u2026", "Car\u2026", "Ride\u2026",
+              "Track data\u2026", "Car\u2026", "Ride\u2026", "Click sweep\u2026",
               "Preview", "Back\tAlt+Left", "Forward\tAlt+Right", "History\u2026"]
 # The click-sweep table's entry, where the program has it (its place in CHART_MENU).
 CLICK_SWEEP = "Click sweep\u2026"

@@ -36,6 +36,7 @@ std::vector<Command> stackCommands();      // stack, stack-record
 std::vector<Command> readoutCommands();    // readout
 std::vector<Command> trackCommands();      // histogram
 std::vector<Command> rideCommands();       // ride, car
+std::vector<Command> sweepCommands();      // sweep
 
 // "--name value" pairs; every option in required must be given, those in
 // optional may be; anything else is a UsageError.

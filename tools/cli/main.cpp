@@ -15,7 +15,8 @@ namespace {
 std::vector<Command> allCommands() {
     std::vector<Command> all;
     for (auto group : {curveCommands, synthesisCommands, filesCommands, balanceCommands,
-                       matchCommands, stackCommands, readoutCommands, trackCommands, rideCommands}) {
+                       matchCommands, stackCommands, readoutCommands, trackCommands, rideCommands,
+                       sweepCommands}) {
         for (Command& c : group()) all.push_back(std::move(c));
     }
     return all;
