@@ -167,6 +167,46 @@ TEST_F(History, TheWindowListsEachSetUpAndAClickPutsItBack) {
     EXPECT_EQ(app.state.historyPosition, 1u);
 }
 
+TEST_F(History, TheChartMenuHoldsThePreviewTickBackForwardAndHistory) {
+    auto& menu = app.gfx.axes(app.state.plothandle).contextMenu;
+    auto find = [&](const std::string& label) -> graphics::MenuEntry& {
+        for (graphics::MenuEntry& e : menu) {
+            if (e.label == label) return e;
+        }
+        throw std::runtime_error("no chart menu entry " + label);
+    };
+    std::vector<std::string> labels;
+    for (const graphics::MenuEntry& e : menu) labels.push_back(e.label);
+    const std::vector<std::string> tail(labels.end() - 4, labels.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Preview", "Back\tAlt+Left", "Forward\tAlt+Right",
+                                              "History\u2026"}));
+    graphics::MenuEntry& preview = find("Preview");
+    ASSERT_TRUE(preview.checked);
+    EXPECT_FALSE(preview.checked());  // a session without windows starts with it off
+    preview.run();
+    EXPECT_TRUE(preview.checked());
+    EXPECT_TRUE(app.state.previewCurve);
+    EXPECT_EQ(services.readSetting(workflow::kPreviewSetting), "on");
+
+    graphics::MenuEntry& back = find("Back\tAlt+Left");
+    graphics::MenuEntry& forward = find("Forward\tAlt+Right");
+    EXPECT_FALSE(back.enabled());
+    EXPECT_FALSE(forward.enabled());
+    set(3, 4, "0.8");
+    plot();
+    set(6, 4, "0.8");
+    plot();
+    EXPECT_TRUE(back.enabled());
+    EXPECT_FALSE(forward.enabled());
+    back.run();
+    EXPECT_EQ(control("LSC").value, 3);
+    EXPECT_TRUE(forward.enabled());
+    forward.run();
+    EXPECT_EQ(control("LSC").value, 6);
+    find("History\u2026").run();
+    EXPECT_TRUE(app.gfx.isOpen(app.state.historyWindow));
+}
+
 TEST_F(History, ASetUpWhoseItemIsGoneIsRefusedAndNothingChanges) {
     plot();
     app.state.history[0].setup.reboundValve.text = "L999";
