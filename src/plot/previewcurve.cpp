@@ -7,6 +7,8 @@
 #include "model/synthesis.h"
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
+#include "platform/graphics/textmetrics.h"
+#include "windows/plotfigure.h"
 
 namespace kelmodex::plot {
 namespace {
@@ -37,15 +39,36 @@ void eraseRow(core::App& app) {
     s.previewRow.clear();
 }
 
-// Names the preview in the identification list, remembering the row.
+// Names the preview in the identification list below the other rows, remembering the row. The
+// row is added to the list's axes directly: no window becomes current or comes to the front, so
+// the keyboard stays where the user types.
 void noteRow(core::App& app, const std::string& name, const graphics::Line& style) {
     core::State& s = app.state;
-    noteChartCurve(app, name, style);
-    const auto note = std::find(s.chartNotes.begin(), s.chartNotes.end(), name);
-    if (note == s.chartNotes.end()) return;
+    graphics::Graphics& g = app.gfx;
+    if (s.IDhandle == 0 || !g.isAxes(s.IDhandle)) return;
+    if (std::find(s.chartNotes.begin(), s.chartNotes.end(), name) != s.chartNotes.end()) return;
+    s.chartNotes.push_back(name);
+    const double row = (s.counter - 1) + static_cast<double>(s.chartNotes.size());
+    const double y = 1.04 - 0.06 * row;
+    graphics::Axes& list = g.axes(s.IDhandle);
+    graphics::Line sample = style;
+    sample.marker = graphics::Marker::None;
+    sample.x = {0.01, 0.08};
+    sample.y = {y, y};
+    list.lines.push_back(std::move(sample));
+    graphics::TextItem text;
+    text.x = 0.1;
+    text.y = y;
+    text.font.name = "times";
+    text.font.size = 7;
+    const double room = windows::identificationRoom(g, g.figureOf(s.IDhandle));
+    text.string = room > 0 ? graphics::elideToWidth(name, room, text.font) : name;
+    list.texts.push_back(std::move(text));
+    list.xlim = graphics::Limits{0, 1};
+    list.ylim = graphics::Limits{0, 1};
+    g.touch(g.figureOf(s.IDhandle));
     s.previewRow = name;
-    const double row = (s.counter - 1) + static_cast<double>(note - s.chartNotes.begin() + 1);
-    s.previewRowY = 1.04 - 0.06 * row;
+    s.previewRowY = y;
 }
 
 }  // namespace
