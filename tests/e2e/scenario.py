@@ -206,7 +206,7 @@ class Session:
 
     def preview_wheel_and_back(self):
         """One wheel notch over the LSC pop-up steps its click without opening the list and
-        moves the dashed preview; the click sweep opens from the chart menu; Alt+Left (Back)
+        moves the dashed preview; the click sweep opens from the chart menu; Back (chart menu)
         puts the last plotted set-up back and the preview with it."""
         before = self.chart_view()
         self.x.run("xdotool", "windowraise", str(self.main))
@@ -225,9 +225,8 @@ class Session:
             self.wait_window_gone("Click sweep", "closed")
         else:
             print("  (no Click sweep entry in this build's chart menu: skipped)", flush=True)
-        self.x.run("xdotool", "windowactivate", "--sync", str(self.main), check=False)
-        self.x.keys("alt+Left")
-        self.expect_chart_change(stepped, "Back (Alt+Left) puts the plotted set-up back")
+        self.chart_menu("Back\tAlt+Left")
+        self.expect_chart_change(stepped, "Back puts the plotted set-up back")
 
     def visible(self):
         out = self.x.run("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
