@@ -31,12 +31,19 @@
 #include "track/trackwindow.h"
 #include "windows/stacks.h"
 #include "workflow/clicksweep.h"
+#include "workflow/history.h"
+#include "workflow/preview.h"
 
 namespace kelmodex::app {
 
 void installHandlers(core::App& app) {
     core::ActionTable& t = app.actions;
-    t.install("view", [](core::App& a) { synthesis::view(a); });
+    // Every Plot that stores a curve records the set-up in the history.
+    t.install("view", [](core::App& a) {
+        const double before = a.state.counter;
+        synthesis::view(a);
+        workflow::recordPlot(a, before);
+    });
     t.install("clear", plot::clear);
     t.install("exit", plot::exitProgram);
     t.install("print", plot::print);
@@ -77,6 +84,8 @@ void installHandlers(core::App& app) {
         workflow::followClickSweep(a);
         plot::followMeasured(a);
         dyno::followDynoRuns(a);
+        // The preview follows Load, the unit switch, Rescale and Clear as every other action.
+        workflow::previewMainWindow(a);
     };
 }
 
@@ -124,6 +133,19 @@ void installChartMenu(core::App& app) {
     menu.push_back(entry("Ride\u2026", [](core::App& x) { car::openRideWindow(x); }, nullptr));
     menu.push_back(entry("Click sweep\u2026",
                          [](core::App& x) { workflow::openClickSweep(x); }, nullptr));
+    // The set-up workflow: the preview tick, Back/Forward through the set-ups plotted.
+    graphics::MenuEntry preview = entry(
+        "Preview", [](core::App& x) { workflow::setPreviewOn(x, !x.state.previewOn); }, nullptr);
+    preview.checked = [a] { return a->state.previewOn; };
+    menu.push_back(std::move(preview));
+    menu.push_back(entry("Back\tAlt+Left", workflow::historyBack,
+                         [](const core::State& s) { return workflow::canGoBack(s); }));
+    menu.push_back(entry("Forward\tAlt+Right", workflow::historyForward,
+                         [](const core::State& s) { return workflow::canGoForward(s); }));
+    menu.push_back(entry("History\u2026",
+                         [](core::App& x) { workflow::openHistoryWindow(x); }, nullptr));
+    workflow::installHistoryShortcuts(app);
+    workflow::installPreview(app);
 }
 
 }  // namespace kelmodex::app

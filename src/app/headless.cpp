@@ -11,7 +11,11 @@ int startHeadless(core::App& app, graphics::Services& services,
     app.services = &services;
     app.workingDirectoryOverride = dir;
     installHandlers(app);
-    return kelmodex_interface_v22(app);
+    const int result = kelmodex_interface_v22(app);
+    // A session without windows on screen draws only what it is asked to: the preview starts
+    // off (a test that looks at it switches it on).
+    app.state.previewOn = false;
+    return result;
 }
 
 }  // namespace kelmodex::app

@@ -10,6 +10,7 @@
 #include "app/userfolder.h"
 #include "core/windows.h"
 #include "platform/qt/qtview.h"
+#include "workflow/preview.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
+    // The dashed preview of the set-up the main window opens with.
+    kelmodex::workflow::previewMainWindow(app);
     view.sync();
     return view.exec();
 }

@@ -592,6 +592,17 @@ void loadCar(core::App& app) {
     // Read and checked whole before anything changes.
     core::Car car = files::readCarFile(file->string(), files::mainWindowItemLists(app.gfx));
     core::CarState& s = app.state;
+    // The car's set-up history comes first; this session's set-ups that it lacks follow.
+    std::vector<core::SetupHistoryEntry> history = car.history;
+    for (const core::SetupHistoryEntry& e : app.state.history) {
+        if (std::none_of(history.begin(), history.end(), [&e](const core::SetupHistoryEntry& h) {
+                return h.time == e.time && h.idLine == e.idLine;
+            })) {
+            history.push_back(e);
+        }
+    }
+    app.state.history = std::move(history);
+    app.state.historyPosition = app.state.history.size();
     s.car = std::move(car);
     s.hasCar = true;
     s.carFile = file->string();
@@ -604,6 +615,7 @@ void saveCar(core::App& app) {
     std::optional<std::filesystem::path> file = files::chooseFileToSave(app, "*.json", "Save car");
     if (!file) return;
     if (!withExtension(app, *file, ".json", "Save car")) return;
+    app.state.car.history = app.state.history;  // the set-ups plotted go with the car
     files::writeCarFile(file->string(), app.state.car);
     app.state.hasCar = true;
     app.state.carFile = file->string();

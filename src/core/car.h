@@ -5,8 +5,10 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/setup.h"
+#include "core/workflow.h"
 #include "model/ride.h"
 
 namespace kelmodex::core {
@@ -25,6 +27,8 @@ struct CarCorner {
 struct Car {
     std::string name, date, track, session, note;
     std::array<CarCorner, 4> corners;  // LF, RF, LR, RR (model::kCornerNames)
+    // The main window's set-ups plotted, oldest first, saved with the car.
+    std::vector<SetupHistoryEntry> history;
 };
 
 // What the program holds of the car.

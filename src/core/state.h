@@ -15,6 +15,7 @@
 #include "core/tracklog.h"
 #include "core/valvingdata.h"
 #include "core/windowrefs.h"
+#include "core/workflow.h"
 #include "platform/datafile/value.h"
 
 namespace kelmodex::core {
@@ -53,6 +54,7 @@ struct State : ActionInputs,
                FileOnlyVariables,
                TrackData,
                CarState,
-               DynoRunsState {};
+               DynoRunsState,
+               WorkflowState {};
 
 }  // namespace kelmodex::core

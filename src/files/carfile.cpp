@@ -303,6 +303,15 @@ class Reader {
         return corner;
     }
 
+    core::SetupHistoryEntry historyEntry(const json& e, const std::string& path) const {
+        requireObject(e, path, "a plotted set-up");
+        core::SetupHistoryEntry entry;
+        entry.time = freeText(e, "time", path + ".time");
+        entry.idLine = freeText(e, "id", path + ".id");
+        entry.setup = damper(required(e, "damper", path + ".damper"), path + ".damper");
+        return entry;
+    }
+
     int version(const json& top) const {
         const json* f = member(top, "format");
         if (!f) {
@@ -322,11 +331,14 @@ class Reader {
         if (n > kCarFormatVersion) {
             throw Error("The car file '" + what_ +
                         "' was written by a newer kelmodex (car file version " +
-                        text::numberToText(n) + "); this one reads versions 1 and " +
+                        text::numberToText(n) + "); this one reads versions 1 to " +
                         std::to_string(kCarFormatVersion) +
                         ". Open it with the newer kelmodex. Nothing was loaded.");
         }
-        if (n < 1) refuse("version", "must be 1 or 2, is " + text::numberToText(n));
+        if (n < 1) {
+            refuse("version", "must be 1 to " + std::to_string(kCarFormatVersion) + ", is " +
+                                  text::numberToText(n));
+        }
         return static_cast<int>(n);
     }
 
@@ -360,6 +372,17 @@ class Reader {
                 const std::string name = model::kCornerNames[i];
                 const std::string path = "corners." + name;
                 car.corners[i] = corner(required(corners, name, path), path);
+            }
+        }
+        if (format >= 3) {
+            if (const json* h = member(top, "history")) {
+                if (!h->is_array()) {
+                    refuse("history", "must be a list of plotted set-ups, is " + describe(*h));
+                }
+                for (std::size_t i = 0; i < h->size(); ++i) {
+                    car.history.push_back(
+                        historyEntry((*h)[i], "history[" + std::to_string(i) + "]"));
+                }
             }
         }
         return car;
@@ -437,6 +460,21 @@ std::string carToJson(const core::Car& car) {
         corners[name] = std::move(corner);
     }
     top["corners"] = std::move(corners);
+    ordered_json history = ordered_json::array();
+    for (std::size_t i = 0; i < car.history.size(); ++i) {
+        const core::SetupHistoryEntry& e = car.history[i];
+        try {
+            checkWritableDamper(e.setup, "history[" + std::to_string(i) + "].damper");
+        } catch (const Error& err) {
+            throw Error("The car cannot be written: " + std::string(err.what()) + ".");
+        }
+        ordered_json entry = ordered_json::object();
+        entry["time"] = e.time;
+        entry["id"] = e.idLine;
+        entry["damper"] = damperJson(e.setup);
+        history.push_back(std::move(entry));
+    }
+    top["history"] = std::move(history);
     try {
         return top.dump(2) + "\n";
     } catch (const nlohmann::json::exception&) {

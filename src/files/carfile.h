@@ -11,10 +11,11 @@
 namespace kelmodex::files {
 
 // The format version this program writes; it reads this one and every earlier one.
-inline constexpr int kCarFormatVersion = 2;
+inline constexpr int kCarFormatVersion = 3;
 
-// The car as JSON text (two-space indent, corners in the order LF, RF, LR, RR, a newline at
-// the end).
+// The car as JSON text (two-space indent, corners in the order LF, RF, LR, RR, then the set-up
+// history, oldest first: each entry's time, identification line and damper; a newline at the
+// end). Versions 1 and 2 have no history and read with an empty one.
 std::string carToJson(const core::Car& car);
 
 // The car a JSON text describes, checked against the main window's pop-up lists (a valve or

@@ -13,6 +13,7 @@
 #include "plot/chart.h"
 #include "plot/chartnotes.h"
 #include "plot/designercurves.h"
+#include "plot/previewcurve.h"
 #include "plot/heldcurves.h"
 #include "plot/measuredlist.h"
 #include "plot/speedlabels.h"
@@ -169,6 +170,10 @@ void plotfunctionmk2(core::App& app, const RedrawInputs& in,
     // chart before the clearing line are gone, so it draws them afresh.
     app.state.designerLines.clear();
     drawDesignerCurves(app);
+    // So does the live preview of the main window's set-up.
+    app.state.previewLines.clear();
+    app.state.previewRow.clear();
+    drawPreviewCurve(app);
 
     // The held entries of the list of measured curves besides the globals' own.
     drawMeasuredCurves(app, in.holdimport, in.holdroehrig);

@@ -57,7 +57,10 @@ CONTROLS = {
 CHART_MENU = ["Save chart as image\u2026", "Copy curve data", "Fit all curves",
               "Curve numbers\u2026", "Measured curves\u2026", "Find valving for the imported curve\u2026",
               "Find valving for the dynamometer curve\u2026", "Shim stack designer\u2026",
-              "Track data\u2026", "Car\u2026", "Ride\u2026", "Click sweep\u2026"]
+              "Track data\u2026", "Car\u2026", "Ride\u2026", "Click sweep\u2026",
+              "Preview", "Back\tAlt+Left", "Forward\tAlt+Right", "History\u2026"]
+# The click-sweep table's entry, where the program has it (its place in CHART_MENU).
+CLICK_SWEEP = "Click sweep\u2026"
 
 NUMBERS = "Curve numbers"
 # Its Copy table button lies 41 px below the window's top edge whatever the
@@ -215,6 +218,30 @@ class Session:
         wait_for("the chart's right-button menu to open", lambda: set(self.visible()) - before,
                  10, self.shot_failed)
         self.x.keys(*(["Down"] * (CHART_MENU.index(entry) + 1)), "Return")
+
+    def preview_wheel_and_back(self):
+        """One wheel notch over the LSC pop-up steps its click without opening the list and
+        moves the dashed preview; the click sweep opens from the chart menu; Back (chart menu)
+        puts the last plotted set-up back and the preview with it."""
+        before = self.chart_view()
+        self.x.run("xdotool", "windowraise", str(self.main))
+        opened = set(self.visible())
+        x, y = self.at("LSC")
+        self.x.run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "5")
+        stepped = self.expect_chart_change(before, "a wheel step on LSC moves the preview")
+        if set(self.visible()) - opened:
+            self.fail("the LSC list to stay closed while the wheel steps it")
+        self.shot("_preview")
+        if CLICK_SWEEP in CHART_MENU:
+            self.chart_menu(CLICK_SWEEP)
+            sweep = self.window("Click sweep")
+            self.shot("_click_sweep")
+            self.x.run("xdotool", "windowclose", str(sweep), check=False)
+            self.wait_window_gone("Click sweep", "closed")
+        else:
+            print("  (no Click sweep entry in this build's chart menu: skipped)", flush=True)
+        self.chart_menu("Back\tAlt+Left")
+        self.expect_chart_change(stepped, "Back puts the plotted set-up back")
 
     def visible(self):
         out = self.x.run("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
@@ -527,6 +554,10 @@ class Session:
         self.step("car")
         sheet_pdf = self.car(pdf)
         pdf = os.path.join(self.home, "chart_print.pdf")
+        self.done()
+
+        self.step("preview_wheel_and_back")
+        self.preview_wheel_and_back()
         self.done()
 
         self.step("exit")

@@ -61,6 +61,24 @@ void expectSameCar(const core::Car& a, const core::Car& b) {
         EXPECT_EQ(x.ride.tyreRate, y.ride.tyreRate);
         EXPECT_EQ(x.note, y.note);
     }
+    ASSERT_EQ(a.history.size(), b.history.size());
+    for (std::size_t i = 0; i < a.history.size(); ++i) {
+        SCOPED_TRACE("history[" + std::to_string(i) + "]");
+        const core::SetupHistoryEntry& x = a.history[i];
+        const core::SetupHistoryEntry& y = b.history[i];
+        EXPECT_EQ(x.time, y.time);
+        EXPECT_EQ(x.idLine, y.idLine);
+        expectSameChoice(x.setup.compressionValve, y.setup.compressionValve, "cvalve");
+        expectSameChoice(x.setup.reboundValve, y.setup.reboundValve, "rvalve");
+        expectSameChoice(x.setup.lsc, y.setup.lsc, "lsc");
+        expectSameChoice(x.setup.hsc, y.setup.hsc, "hsc");
+        expectSameChoice(x.setup.lsr, y.setup.lsr, "lsr");
+        expectSameChoice(x.setup.hsr, y.setup.hsr, "hsr");
+        EXPECT_EQ(x.setup.piston, y.setup.piston);
+        EXPECT_EQ(x.setup.internalShaft, y.setup.internalShaft);
+        EXPECT_EQ(x.setup.externalShaft, y.setup.externalShaft);
+        EXPECT_EQ(x.setup.motionRatio, y.setup.motionRatio);
+    }
 }
 
 class CarFile : public ::testing::Test, public testing::FilesSession {
@@ -160,6 +178,15 @@ core::Car randomCar(std::mt19937& rng, const model::ItemLists& lists) {
                   randomIn(rng, 0.1, 1e6)};
         c.note = randomText(rng, true);
     }
+    // The set-ups plotted, each a corner's damper with its time and identification line.
+    const auto entries = std::uniform_int_distribution<int>(0, 5)(rng);
+    for (int i = 0; i < entries; ++i) {
+        core::SetupHistoryEntry e;
+        e.setup = car.corners[rng() % 4].setup;
+        e.time = randomText(rng, false);
+        e.idLine = randomText(rng, false);
+        car.history.push_back(std::move(e));
+    }
     return car;
 }
 
@@ -200,6 +227,64 @@ TEST_F(CarFile, TheLayoutIsReadableJsonWithNamedCorners) {
     // Every damper-file variable is there under its damper-file name.
     for (const auto& name : files::damperVariableNames()) {
         EXPECT_TRUE(lr["damper"].contains(name)) << name;
+    }
+}
+
+TEST_F(CarFile, TheSetUpHistoryComesWithVersionThreeAndEarlierVersionsReadWithout) {
+    const core::Car v1 = files::readCarFile((kFixtures / "version1.json").string(), lists());
+    const core::Car v2 = files::readCarFile((kFixtures / "version2.json").string(), lists());
+    const core::Car v3 = files::readCarFile((kFixtures / "version3.json").string(), lists());
+    EXPECT_TRUE(v1.history.empty());
+    EXPECT_TRUE(v2.history.empty());
+    ASSERT_EQ(v3.history.size(), 2u);
+    EXPECT_EQ(v3.history[0].time, "2026-05-14 10:12:31");
+    EXPECT_EQ(v3.history[1].idLine, "2  Comp:  variant with RF clicks");
+    // Each entry's damper reads as a corner's does: the same set-up as the corner it came from.
+    core::Car corners = v3;
+    corners.history = {{v3.corners[0].setup, "", ""}, {v3.corners[1].setup, "", ""}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        corners.history[i].time = v3.history[i].time;
+        corners.history[i].idLine = v3.history[i].idLine;
+    }
+    expectSameCar(v3, corners);
+    // Apart from the history, version 3 is version 2.
+    core::Car withoutHistory = v3;
+    withoutHistory.history.clear();
+    expectSameCar(withoutHistory, v2);
+    // Written and read again, nothing drifts.
+    const fs::path again = path("again.json");
+    files::writeCarFile(again.string(), v3);
+    expectSameCar(files::readCarFile(again.string(), lists()), v3);
+
+    // A history that is not a list of set-ups is refused by its place.
+    json top = json::parse(readFileBytes(kFixtures / "version3.json"));
+    const fs::path file = path("history.json");
+    struct Case {
+        const char* name;
+        json history;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not a list", json::object(), "history: must be a list of plotted set-ups"},
+        {"an entry not an object", json::array({5}), "history[0]: must be an object"},
+        {"an entry without damper", json::array({json{{"time", "t"}, {"id", "i"}}}),
+         "history[0].damper: missing"},
+        {"a click beyond the list", [&] {
+             json h = top["history"];
+             h[1]["damper"]["chighvalue"] = 52;
+             h[1]["damper"]["chigh"] = nullptr;
+             return h;
+         }(),
+         "history[1].damper.chighvalue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json bad = top;
+        bad["history"] = c.history;
+        writeFileBytes(file, bad.dump(2));
+        const std::string message = errorOf([&] { files::readCarFile(file.string(), lists()); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing was loaded"), std::string::npos) << message;
     }
 }
 
@@ -315,12 +400,12 @@ TEST_F(CarFile, BadFilesAreRefusedNamingTheFieldAndChangeNothing) {
         {"another format",
          edited({"format"}, "kelmodex damper"),
          {"format: is the text \"kelmodex damper\"", "not a kelmodex car file"}},
-        {"version 0", edited({"version"}, 0), {"version: must be 1 or 2, is 0"}},
+        {"version 0", edited({"version"}, 0), {"version: must be 1 to 3, is 0"}},
         {"version as text", edited({"version"}, "2"), {"version: must be a whole number"}},
         {"newer version",
-         edited({"version"}, 3),
-         {"was written by a newer kelmodex (car file version 3); this one reads versions 1 "
-          "and 2"}},
+         edited({"version"}, 4),
+         {"was written by a newer kelmodex (car file version 4); this one reads versions 1 "
+          "to 3"}},
         {"version 1 with named corners",
          edited({"version"}, 1),
          {"corners: must be a list of four corners (LF, RF, LR, RR), is an object"}},

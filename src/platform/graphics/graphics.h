@@ -63,6 +63,9 @@ struct Control {
     bool liveEdit = false;
     bool enabled = true;
     bool visible = true;
+    // Pop-ups: the mouse wheel over it, and Up/Down (one item) and Page Up/Page Down (five)
+    // while it has the focus, step the choice without opening the list, stopping at the ends.
+    bool stepping = false;
 
     // The selected item's text of a pop-up menu; empty when Value is outside the list.
     std::string selectedItem() const;
@@ -139,6 +142,14 @@ struct MenuEntry {
     std::string label;
     std::function<void()> run;
     std::function<bool()> enabled;
+    // A tick entry: shown with a check mark while this answers true; none: a plain entry.
+    std::function<bool()> checked;
+};
+
+// A key combination of a window ("Alt+Left", as Qt's key sequences name them) and what it runs.
+struct KeyShortcut {
+    std::string keys;
+    std::function<void()> run;
 };
 
 struct Axes {
@@ -195,6 +206,8 @@ struct Figure {
     // A figure that this one opens beside, not over, where the screen has
     // room for both (0: none). Only the first placement looks at it.
     int openBeside = 0;
+    // Key combinations the window answers to while it is active, whichever control has the focus.
+    std::vector<KeyShortcut> shortcuts;
     Paper paper;
     std::vector<ObjectId> children;  // creation order: later lies on top
     ObjectId currentAxes = 0;
@@ -291,6 +304,16 @@ class Graphics {
     void setListener(std::function<void(const Change&)> listener) {
         listener_ = std::move(listener);
     }
+    // Run after the user changed a control's value or text (a pop-up choice, an edit box's text,
+    // a tick) where the control sends no action of its own; the view writes the change into the
+    // model first. Must not throw. None by default.
+    void setControlChangeListener(std::function<void(ObjectId)> listener) {
+        controlChange_ = std::move(listener);
+    }
+    bool hasControlChangeListener() const { return static_cast<bool>(controlChange_); }
+    void controlChanged(ObjectId id) {
+        if (controlChange_) controlChange_(id);
+    }
 
   private:
     struct Entry {
@@ -307,6 +330,7 @@ class Graphics {
     ObjectId nextId_ = 1;
     int current_ = 0;
     std::function<void(const Change&)> listener_;
+    std::function<void(ObjectId)> controlChange_;
 };
 
 // Scaled colour mapping: values from lo to hi spread over the colour map.

@@ -290,6 +290,10 @@ std::unique_ptr<QMenu> ChartWidget::buildContextMenu() {
     for (const graphics::MenuEntry& entry : entries) {
         QAction* action = menu->addAction(toQString(entry.label));
         action->setEnabled(!entry.enabled || entry.enabled());
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(entry.checked());
+        }
         // The entry is copied: the model's menu may change while this one is open.
         connect(action, &QAction::triggered, this, [this, run = entry.run] {
             if (run && menuRunner_) menuRunner_(run);

@@ -4,15 +4,20 @@
 #include "platform/qt/controlview.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 #include "platform/qt/qtstyle.h"
+
+#include <algorithm>
 
 namespace kelmodex::qtui {
 
@@ -106,6 +111,55 @@ class TextClick : public QObject {
     std::function<void()> run_;
 };
 
+// Steps a stepping pop-up's choice on the wheel and the arrow and page keys, without opening
+// the list: step(n) moves the choice n items on (negative: back), stopping at the ends.
+class PopupStepper : public QObject {
+  public:
+    PopupStepper(QObject* parent, std::function<bool()> stepping, std::function<void(int)> step)
+        : QObject(parent), stepping_(std::move(stepping)), step_(std::move(step)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        if (!stepping_()) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Wheel) {
+            // A notch is 120; a touchpad sends smaller parts, summed until a notch is full.
+            // Turning the wheel away from the user goes up the list, as Qt's own pop-ups do.
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            wheelRest_ += wheel->angleDelta().y();
+            const int notches = wheelRest_ / 120;
+            wheelRest_ -= notches * 120;
+            if (notches != 0) step_(-notches);
+            return true;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+            return QObject::eventFilter(watched, event);
+        }
+        switch (key->key()) {
+            case Qt::Key_Up:
+                step_(-1);
+                return true;
+            case Qt::Key_Down:
+                step_(1);
+                return true;
+            case Qt::Key_PageUp:
+                step_(-5);
+                return true;
+            case Qt::Key_PageDown:
+                step_(5);
+                return true;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+
+  private:
+    std::function<bool()> stepping_;
+    std::function<void(int)> step_;
+    int wheelRest_ = 0;
+};
+
 void setPaletteColors(QWidget* w, QColor background, QColor foreground) {
     QPalette pal = w->palette();
     for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
@@ -177,6 +231,17 @@ void ControlView::connectSignals() {
             host->runAction(id);
         }
     };
+    // After the user's change is in the model: the control's action when it has one, else the
+    // model's control-change listener (the windows follow at the next sync).
+    auto actOrNote = [host, id] {
+        if (!host->model().isControl(id)) return;
+        if (host->model().control(id).onClick) {
+            host->runAction(id);
+        } else if (host->model().hasControlChangeListener() && host->acceptsActions()) {
+            host->model().controlChanged(id);
+            host->scheduleSync();
+        }
+    };
     switch (style_) {
         case ControlStyle::PushButton:
             QObject::connect(static_cast<QPushButton*>(widget_.data()), &QPushButton::clicked,
@@ -188,26 +253,50 @@ void ControlView::connectSignals() {
                 if (!host->model().isControl(id)) return;
                 graphics::Control& c = host->model().control(id);
                 c.string = t.toStdString();
-                if (c.liveEdit && c.onClick) host->runAction(id);
+                if (c.liveEdit && c.onClick) {
+                    host->runAction(id);
+                } else if (!c.onClick && host->model().hasControlChangeListener() &&
+                           host->acceptsActions()) {
+                    host->model().controlChanged(id);
+                    host->scheduleSync();
+                }
             });
             QObject::connect(edit, &QLineEdit::returnPressed, edit, runIfAction);
             break;
         }
         case ControlStyle::PopupMenu: {
             auto* combo = static_cast<QComboBox*>(widget_.data());
-            QObject::connect(combo, &QComboBox::activated, combo, [host, id, runIfAction](int i) {
+            QObject::connect(combo, &QComboBox::activated, combo, [host, id, actOrNote](int i) {
                 if (!host->model().isControl(id)) return;
                 host->model().control(id).value = i + 1;
-                runIfAction();
+                actOrNote();
             });
+            auto stepping = [host, id] {
+                return host->model().isControl(id) && host->model().control(id).stepping;
+            };
+            auto step = [host, id, combo, actOrNote](int by) {
+                if (!host->model().isControl(id) || !host->acceptsActions()) return;
+                graphics::Control& c = host->model().control(id);
+                const int count = static_cast<int>(c.items.size());
+                if (count == 0) return;
+                const bool inList = c.value >= 1 && c.value <= count;
+                const int from = inList ? static_cast<int>(c.value) : (by > 0 ? 0 : count + 1);
+                const int to = std::clamp(from + by, 1, count);
+                if (inList && to == from) return;  // at the end already: nothing changes
+                c.value = to;
+                const QSignalBlocker quiet(combo);
+                combo->setCurrentIndex(to - 1);
+                actOrNote();
+            };
+            combo->installEventFilter(new PopupStepper(combo, stepping, step));
             break;
         }
         case ControlStyle::CheckBox: {
             auto* box = static_cast<QCheckBox*>(widget_.data());
-            QObject::connect(box, &QCheckBox::clicked, box, [host, id, runIfAction](bool on) {
+            QObject::connect(box, &QCheckBox::clicked, box, [host, id, actOrNote](bool on) {
                 if (!host->model().isControl(id)) return;
                 host->model().control(id).value = on ? 1 : 0;
-                runIfAction();
+                actOrNote();
             });
             break;
         }

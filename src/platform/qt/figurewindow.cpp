@@ -2,6 +2,9 @@
 // lower-left corner, background, pointer, and its children in creation order.
 #include "platform/qt/figurewindow.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,6 +100,30 @@ void FigureWindow::showFigure(const Figure& f) {
     placeOnScreen(f);
     shown_ = f;
     updateChildren(f);
+    updateShortcuts(f);
+}
+
+void FigureWindow::updateShortcuts(const Figure& f) {
+    std::vector<std::string> keys;
+    for (const graphics::KeyShortcut& k : f.shortcuts) keys.push_back(k.keys);
+    if (keys == shortcutKeys_) return;
+    for (QObject* old : shortcuts_) old->deleteLater();
+    shortcuts_.clear();
+    shortcutKeys_ = keys;
+    ViewHost* host = &host_;
+    const int n = number_;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(toQString(keys[i])), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        // The model's entry at the time of the key press: the figure may have changed it.
+        QObject::connect(shortcut, &QShortcut::activated, this, [host, n, i] {
+            graphics::Graphics& m = host->model();
+            if (!m.exists(n) || i >= m.figure(n).shortcuts.size()) return;
+            const std::function<void()> run = m.figure(n).shortcuts[i].run;
+            if (run) host->runWork(run, n);
+        });
+        shortcuts_.push_back(shortcut);
+    }
 }
 
 PixelRect placeBeside(PixelRect place, const PixelRect& other, int areaWidth) {

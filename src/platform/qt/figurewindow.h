@@ -35,6 +35,8 @@ class FigureWindow : public QWidget {
     // The room the window manager's frame takes around the client area.
     FrameMargins frameAllowance() const;
     void updateChildren(const graphics::Figure& f);
+    // Makes the window's key shortcuts those of the figure.
+    void updateShortcuts(const graphics::Figure& f);
     // Tab moves through the controls in reading order of the window.
     void orderTabStops();
     // Shows the keyboard focus around a pop-up, check box or radio button,
@@ -49,6 +51,8 @@ class FigureWindow : public QWidget {
     std::map<graphics::ObjectId, ChartWidget*> charts_;
     std::vector<graphics::ObjectId> order_;  // children as last stacked
     QWidget* focusMark_ = nullptr;
+    std::vector<QObject*> shortcuts_;
+    std::vector<std::string> shortcutKeys_;
     QMetaObject::Connection focusConnection_;
 };
 
