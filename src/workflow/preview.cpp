@@ -1,6 +1,8 @@
 // The live preview of the main window's set-up.
 #include "workflow/preview.h"
 
+#include "workflow/clicksweep.h"
+
 #include <array>
 #include <exception>
 #include <memory>
@@ -162,6 +164,8 @@ void installPreview(core::App& app) {
     app.gfx.setControlChangeListener([a](graphics::ObjectId id) {
         if (a->gfx.isControl(id) && a->gfx.figureOf(id) == core::kMainWindow) {
             previewMainWindow(*a);
+            // The click sweep follows the main window live, as the preview does.
+            followClickSweep(*a);
         }
     });
     updateClickerTips(app);
