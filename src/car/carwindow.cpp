@@ -30,6 +30,7 @@
 #include "plot/curvetable.h"
 #include "plot/heldcurves.h"
 #include "plot/plotfunctionmk2.h"
+#include "plot/windowkit.h"
 #include "synthesis/computecurve.h"
 #include "synthesis/view.h"
 
@@ -37,12 +38,15 @@ namespace kelmodex::car {
 
 namespace {
 
+using plot::kit::label;
+using plot::kit::box;
+
 using graphics::Align;
 using graphics::Control;
 using graphics::ControlStyle;
 using graphics::Rect;
 
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using plot::kit::kLabel;
 constexpr graphics::Color kProblem{0.6, 0, 0};
 // The client area: with its frame and title bar it fits a 1366 x 768 screen.
 constexpr double kWidth = 1180, kHeight = 660;
@@ -55,29 +59,6 @@ constexpr const char* kDash = "\u2013";
 const graphics::Font kRowFont{"courier", 8};
 
 // ---- the controls ----
-
-Control label(std::string text, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(text);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = plot::kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
-}
-
-Control box(std::string tag, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::Edit;
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.align = Align::Left;
-    c.tooltip = std::move(tooltip);
-    return c;
-}
 
 Control button(std::string tag, std::string text, Rect pos, std::string tooltip) {
     Control c;
@@ -713,20 +694,9 @@ int openCarWindow(core::App& app) {
         return app.state.carWindow;
     }
     if (!app.state.hasCar && app.state.car.date.empty()) app.state.car.date = today();
-    graphics::Figure& f = g.newFigure();
+    graphics::Figure& f = plot::kit::newToolWindow(app, "Car", kCarWindowTag, kWidth, kHeight);
     const int n = f.number;
     app.state.carWindow = n;
-    f.name = "Car";
-    f.tag = kCarWindowTag;
-    f.resizable = false;
-    f.color = plot::kWindowBeige;
-    f.openBeside = core::kChartWindow;
-    f.position = {40, 40, kWidth, kHeight};
-    if (const std::optional<graphics::ScreenArea> screen = app.services->screenArea()) {
-        const double top = screen->bottom + screen->height - 32;
-        f.position.left = screen->left + 8;
-        f.position.bottom = std::max(screen->bottom + 8, top - kHeight);
-    }
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
 
     // The car's buttons.

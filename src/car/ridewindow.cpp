@@ -24,17 +24,23 @@
 #include "plot/chart.h"
 #include "plot/curvenumberswindow.h"
 #include "plot/curvetable.h"
+#include "plot/windowkit.h"
 
 namespace kelmodex::car {
 
 namespace {
+
+using plot::kit::label;
+using plot::kit::box;
+using plot::kit::popup;
+using plot::kit::button;
 
 using graphics::Align;
 using graphics::Control;
 using graphics::ControlStyle;
 using graphics::Rect;
 
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using plot::kit::kLabel;
 constexpr graphics::Color kProblem{0.6, 0, 0};
 // The client area: with its frame and title bar it fits a 1366 x 768 screen.
 constexpr double kWidth = 1180, kHeight = 660;
@@ -45,51 +51,6 @@ constexpr std::size_t kCurveChars = 6, kMinIdChars = 12, kMaxIdChars = 56;
 const graphics::Font kRowFont{"courier", 8};
 
 // ---- the controls ----
-
-Control label(std::string text, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(text);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = plot::kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
-}
-
-Control box(std::string tag, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::Edit;
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.align = Align::Left;
-    c.tooltip = std::move(tooltip);
-    return c;
-}
-
-Control popup(std::string tag, std::vector<std::string> items, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::PopupMenu;
-    c.tag = std::move(tag);
-    c.items = std::move(items);
-    c.value = 1;
-    c.position = pos;
-    c.tooltip = std::move(tooltip);
-    return c;
-}
-
-Control button(std::string tag, std::string text, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::PushButton;
-    c.tag = std::move(tag);
-    c.string = std::move(text);
-    c.position = pos;
-    c.font = {"arial"};
-    c.tooltip = std::move(tooltip);
-    return c;
-}
 
 bool isOpen(const core::App& app) {
     const int n = app.state.rideWindow;
@@ -720,22 +681,9 @@ int openRideWindow(core::App& app) {
         refresh(app);
         return app.state.rideWindow;
     }
-    graphics::Figure& f = g.newFigure();
+    graphics::Figure& f = plot::kit::newToolWindow(app, "Ride", kRideWindowTag, kWidth, kHeight);
     const int n = f.number;
     app.state.rideWindow = n;
-    f.name = "Ride";
-    f.tag = kRideWindowTag;
-    f.resizable = false;
-    f.color = plot::kWindowBeige;
-    f.openBeside = core::kChartWindow;
-    f.position = {40, 40, kWidth, kHeight};
-    if (const std::optional<graphics::ScreenArea> screen = app.services->screenArea()) {
-        // Frame and title bar inside the screen area; the window manager puts it beside the
-        // chart where there is room.
-        const double top = screen->bottom + screen->height - 32;
-        f.position.left = screen->left + 8;
-        f.position.bottom = std::max(screen->bottom + 8, top - kHeight);
-    }
 
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
     double y = kHeight - 34;

@@ -23,17 +23,21 @@
 #include "plot/chart.h"
 #include "plot/measuredlist.h"
 #include "plot/plotfunctionmk2.h"
+#include "plot/windowkit.h"
 
 namespace kelmodex::dyno {
 
 namespace {
+
+using plot::kit::label;
+using plot::kit::button;
 
 using graphics::Align;
 using graphics::Control;
 using graphics::ControlStyle;
 using graphics::Rect;
 
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using plot::kit::kLabel;
 constexpr graphics::Color kProblem{0.6, 0, 0};
 // The client area: with its frame and title bar it fits a 1366 x 768 screen.
 constexpr double kWidth = 1180, kHeight = 660;
@@ -46,30 +50,6 @@ constexpr double kSameSpeed = 0.05;
 constexpr std::size_t kLoopPoints = 1500;
 
 // ---- the controls ----
-
-Control label(std::string text, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(text);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = plot::kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
-}
-
-Control button(std::string tag, std::string text, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::PushButton;
-    c.tag = std::move(tag);
-    c.string = std::move(text);
-    c.position = pos;
-    c.font = {"arial"};
-    c.tooltip = std::move(tooltip);
-    return c;
-}
 
 bool isOpen(const core::App& app) {
     const int n = app.state.dynoRunsWindow;
@@ -641,21 +621,9 @@ int openDynoRuns(core::App& app) {
         refresh(app);
         return app.state.dynoRunsWindow;
     }
-    graphics::Figure& f = g.newFigure();
+    graphics::Figure& f = plot::kit::newToolWindow(app, "Dyno runs", kDynoRunsTag, kWidth, kHeight);
     const int n = f.number;
     app.state.dynoRunsWindow = n;
-    f.name = "Dyno runs";
-    f.tag = kDynoRunsTag;
-    f.resizable = false;
-    f.color = plot::kWindowBeige;
-    f.openBeside = core::kChartWindow;
-    f.position = {40, 40, kWidth, kHeight};
-    if (const std::optional<graphics::ScreenArea> screen = app.services->screenArea()) {
-        // Frame and title bar inside the screen area.
-        const double top = screen->bottom + screen->height - 32;
-        f.position.left = screen->left + 8;
-        f.position.bottom = std::max(screen->bottom + 8, top - kHeight);
-    }
 
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
     double y = kHeight - 34;

@@ -16,10 +16,13 @@
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/curvetable.h"
+#include "plot/windowkit.h"
 
 namespace kelmodex::plot {
 
 namespace {
+
+using kit::label;
 
 using graphics::Align;
 using graphics::Control;
@@ -27,7 +30,7 @@ using graphics::ControlStyle;
 using graphics::Rect;
 using graphics::ScreenArea;
 
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using kit::kLabel;
 // The controls take two lines above the table, so the narrowest window still shows them all.
 constexpr double kRowHeight = 16, kTop = 152, kMinWidth = 840;
 constexpr double kHeight = kTop + kRowHeight * kCurveNumbersRows + 16;
@@ -39,19 +42,6 @@ constexpr double kFrameSide = 8, kTitleBar = 32;
 constexpr std::size_t kCurveWidth = 7, kMinIdWidth = 12, kMaxIdWidth = 40;
 
 const graphics::Font kRowFont{"courier", 8};
-
-Control label(std::string text, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(text);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
-}
 
 Control box(std::string tag, std::string text, Rect pos, std::string tooltip) {
     Control c;

@@ -12,17 +12,20 @@
 #include "plot/measuredlist.h"
 #include "plot/rescale.h"
 #include "plot/speedlabels.h"
+#include "plot/windowkit.h"
 
 namespace kelmodex::plot {
 
 namespace {
+
+using plot::kit::label;
 
 using graphics::Align;
 using graphics::Control;
 using graphics::ControlStyle;
 using graphics::Rect;
 
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using plot::kit::kLabel;
 constexpr double kRowHeight = 26, kTop = 70, kWidth = 760;
 constexpr double kHeight = kTop + kRowHeight * kMeasuredRows + 52;
 
@@ -33,19 +36,6 @@ bool isOpen(const core::App& app) {
 
 Control* control(core::App& app, const std::string& tag) {
     return app.gfx.findControl(app.state.measuredWindow, tag);
-}
-
-Control label(std::string text, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(text);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
 }
 
 std::vector<std::string> styleItems() {

@@ -26,17 +26,24 @@
 #include "plot/curvenumberswindow.h"
 #include "plot/curvetable.h"
 #include "plot/plotfunctionmk2.h"
+#include "plot/windowkit.h"
 
 namespace kelmodex::track {
 
 namespace {
+
+using plot::kit::label;
+using plot::kit::box;
+using plot::kit::popup;
+using plot::kit::tick;
+using plot::kit::button;
 
 using graphics::Align;
 using graphics::Control;
 using graphics::ControlStyle;
 using graphics::Rect;
 
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using plot::kit::kLabel;
 constexpr graphics::Color kProblem{0.6, 0, 0};
 constexpr graphics::Color kBars{0.18, 0.36, 0.62};
 constexpr graphics::Color kBarFill{0.74, 0.81, 0.91};
@@ -52,62 +59,6 @@ constexpr const char* kNone = "(none)";
 const graphics::Font kRowFont{"courier", 8};
 
 // ---- the controls ----
-
-Control label(std::string text, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(text);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = plot::kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
-}
-
-Control box(std::string tag, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::Edit;
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.align = Align::Left;
-    c.tooltip = std::move(tooltip);
-    return c;
-}
-
-Control popup(std::string tag, std::vector<std::string> items, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::PopupMenu;
-    c.tag = std::move(tag);
-    c.items = std::move(items);
-    c.value = 1;
-    c.position = pos;
-    c.tooltip = std::move(tooltip);
-    return c;
-}
-
-Control tick(std::string tag, std::string text, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::CheckBox;
-    c.tag = std::move(tag);
-    c.string = std::move(text);
-    c.position = pos;
-    c.background = plot::kWindowBeige;
-    c.tooltip = std::move(tooltip);
-    return c;
-}
-
-Control button(std::string tag, std::string text, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::PushButton;
-    c.tag = std::move(tag);
-    c.string = std::move(text);
-    c.position = pos;
-    c.font = {"arial"};
-    c.tooltip = std::move(tooltip);
-    return c;
-}
 
 bool isOpen(const core::App& app) {
     const int n = app.state.trackWindow;
@@ -900,22 +851,9 @@ int openTrackWindow(core::App& app) {
     for (model::Units u : {model::Units::SI, model::Units::US}) {
         if (const auto remembered = rememberedSettings(app, u)) app.state.settings(u) = *remembered;
     }
-    graphics::Figure& f = g.newFigure();
+    graphics::Figure& f = plot::kit::newToolWindow(app, "Track data", kTrackWindowTag, kWidth, kHeight);
     const int n = f.number;
     app.state.trackWindow = n;
-    f.name = "Track data";
-    f.tag = kTrackWindowTag;
-    f.resizable = false;
-    f.color = plot::kWindowBeige;
-    f.openBeside = core::kChartWindow;
-    f.position = {40, 40, kWidth, kHeight};
-    if (const std::optional<graphics::ScreenArea> screen = app.services->screenArea()) {
-        // Frame and title bar inside the screen area; the window manager puts it beside the
-        // chart where there is room.
-        const double top = screen->bottom + screen->height - 32;
-        f.position.left = screen->left + 8;
-        f.position.bottom = std::max(screen->bottom + 8, top - kHeight);
-    }
 
     core::App* a = &app;
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };

@@ -15,12 +15,20 @@
 #include "platform/text/textutil.h"
 #include "plot/chart.h"
 #include "plot/curvenumberswindow.h"
+#include "plot/windowkit.h"
 #include "synthesis/clicksweep.h"
 #include "workflow/preview.h"
 
 namespace kelmodex::workflow {
 
 namespace {
+
+using plot::kit::button;
+
+// The window's texts are the tool windows' labels.
+graphics::Control text(std::string s, graphics::Rect pos, std::string tag = {}) {
+    return plot::kit::label(std::move(s), pos, std::move(tag));
+}
 
 using graphics::Align;
 using graphics::Control;
@@ -33,7 +41,7 @@ constexpr double kRowHeight = 17, kClickWidth = 56, kBlockWidth = 392, kBlockGap
 constexpr double kWidth = 12 + 2 * kBlockWidth + kBlockGap + 12;
 constexpr double kTableTop = 500;                                 // top of the column headings
 constexpr double kHeight = kTableTop + kRowHeight + 6 + 34 + 40;  // status, then the pop-up row
-constexpr graphics::Color kLabel{0, 0.3529411765, 0.6705882353};
+using plot::kit::kLabel;
 constexpr graphics::Color kProblem{0.6, 0, 0};
 constexpr graphics::Color kOwnMark{0.1, 0.1, 0.1};
 const graphics::Font kCellFont{"arial", 8};
@@ -51,30 +59,6 @@ Control& control(core::App& app, const std::string& tag) {
     Control* c = app.gfx.findControl(clickSweepWindow(app), tag);
     if (!c) throw Error("The Click sweep window has no control '" + tag + "'.");
     return *c;
-}
-
-Control text(std::string s, Rect pos, std::string tag = {}) {
-    Control c;
-    c.style = ControlStyle::Text;
-    c.string = std::move(s);
-    c.tag = std::move(tag);
-    c.position = pos;
-    c.background = plot::kWindowBeige;
-    c.foreground = kLabel;
-    c.font = {"arial", 9};
-    c.align = Align::Left;
-    return c;
-}
-
-Control button(std::string tag, std::string label, Rect pos, std::string tooltip) {
-    Control c;
-    c.style = ControlStyle::PushButton;
-    c.tag = std::move(tag);
-    c.string = std::move(label);
-    c.position = pos;
-    c.font = {"arial"};
-    c.tooltip = std::move(tooltip);
-    return c;
 }
 
 std::string cellTag(int row, int col) {
@@ -288,19 +272,9 @@ int openClickSweep(core::App& app) {
         refresh(app);
         return open;
     }
-    graphics::Figure& f = g.newFigure();
+    graphics::Figure& f = plot::kit::newToolWindow(app, "Click sweep", kClickSweepTag, kWidth,
+                                                          kHeight, 60);
     const int n = f.number;
-    f.name = "Click sweep";
-    f.tag = kClickSweepTag;
-    f.resizable = false;
-    f.color = plot::kWindowBeige;
-    f.openBeside = core::kChartWindow;
-    f.position = {60, 60, kWidth, kHeight};
-    if (const std::optional<graphics::ScreenArea> screen = app.services->screenArea()) {
-        const double top = screen->bottom + screen->height - 32;
-        f.position.left = screen->left + 8;
-        f.position.bottom = std::max(screen->bottom + 8, top - kHeight);
-    }
     core::App* a = &app;
     auto add = [&](Control c) { return g.addControl(n, std::move(c)); };
     double y = kHeight - 34;
