@@ -24,6 +24,7 @@
 #include "platform/text/textutil.h"
 #include "tests/support/folders.h"
 #include "tests/support/session.h"
+#include "tests/support/tabtext.h"
 #include "car/ridewindow.h"
 
 namespace kelmodex {
@@ -69,22 +70,7 @@ void writeRun(const std::filesystem::path& file, const SineRun& r) {
     }
 }
 
-std::vector<std::vector<std::string>> cells(const std::string& text) {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> row;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t tab = line.find('\t', start);
-            row.push_back(line.substr(start, tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
-        out.push_back(row);
-    }
-    return out;
-}
+using testing::cells;
 
 class DynoRuns : public ::testing::Test, public Session {
   protected:

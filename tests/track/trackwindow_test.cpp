@@ -18,6 +18,7 @@
 #include "plot/curvenumberswindow.h"
 #include "tests/support/folders.h"
 #include "tests/support/session.h"
+#include "tests/support/tabtext.h"
 #include "track/trackwindow.h"
 
 namespace kelmodex {
@@ -70,22 +71,7 @@ double handMade(std::size_t c, double t) {
     }
 }
 
-std::vector<std::vector<std::string>> cells(const std::string& text) {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> row;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t tab = line.find('\t', start);
-            row.push_back(line.substr(start, tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
-        out.push_back(row);
-    }
-    return out;
-}
+using testing::cells;
 
 class TrackWindow : public ::testing::Test, public Session {
   protected:

@@ -15,6 +15,7 @@
 #include "synthesis/clicksweep.h"
 #include "tests/support/folders.h"
 #include "tests/support/session.h"
+#include "tests/support/tabtext.h"
 #include "workflow/clicksweep.h"
 
 namespace kelmodex {
@@ -22,22 +23,7 @@ namespace {
 
 using testing::Session;
 
-std::vector<std::vector<std::string>> cells(const std::string& text) {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> row;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t tab = line.find('\t', start);
-            row.push_back(line.substr(start, tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
-        out.push_back(row);
-    }
-    return out;
-}
+using testing::cells;
 
 class ClickSweepWindow : public ::testing::Test, public Session {
   protected:
