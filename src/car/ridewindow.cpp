@@ -744,20 +744,7 @@ int openRideWindow(core::App& app) {
 
     // The table below.
     y = 266;
-    Control header = label("", {kTableLeft, y, kTableWidth, 16}, "header");
-    header.font = kRowFont;
-    header.font.weight = "bold";
-    add(header);
-    Control units = header;
-    units.tag = "headerunits";
-    units.position.bottom = y - kRowHeight;
-    add(units);
-    for (int i = 1; i <= kRideRows; ++i) {
-        Control row = label("", {kTableLeft, y - kRowHeight * (i + 1), kTableWidth, 16},
-                            "row" + std::to_string(i));
-        row.font = kRowFont;
-        add(row);
-    }
+    plot::kit::addTextTable(g, n, kTableLeft, y, kTableWidth, kRowHeight, kRideRows, kRowFont);
     // The unit mark starts on neither system (0), so the first refresh fills the boxes.
     refresh(app);
     return n;

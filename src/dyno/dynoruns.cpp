@@ -707,20 +707,7 @@ int openDynoRuns(core::App& app) {
 
     // The table below.
     y = 266;
-    Control header = label("", {kTableLeft, y, kTableWidth, 16}, "header");
-    header.font = kRowFont;
-    header.font.weight = "bold";
-    add(header);
-    Control units = header;
-    units.tag = "headerunits";
-    units.position.bottom = y - kRowHeight;
-    add(units);
-    for (int i = 1; i <= kDynoSpeedRows; ++i) {
-        Control row = label("", {kTableLeft, y - kRowHeight * (i + 1), kTableWidth, 16},
-                            "row" + std::to_string(i));
-        row.font = kRowFont;
-        add(row);
-    }
+    plot::kit::addTextTable(g, n, kTableLeft, y, kTableWidth, kRowHeight, kDynoSpeedRows, kRowFont);
     refresh(app);
     return n;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/windows.h"
@@ -69,6 +70,23 @@ Control button(std::string tag, std::string text, Rect pos, std::string tooltip)
     c.font = {"arial"};
     c.tooltip = std::move(tooltip);
     return c;
+}
+
+void addTextTable(graphics::Graphics& g, int figure, double left, double top, double width,
+                  double rowHeight, int rows, const graphics::Font& font) {
+    Control header = label("", {left, top, width, 16}, "header");
+    header.font = font;
+    header.font.weight = "bold";
+    g.addControl(figure, header);
+    Control units = header;
+    units.tag = "headerunits";
+    units.position.bottom = top - rowHeight;
+    g.addControl(figure, std::move(units));
+    for (int i = 1; i <= rows; ++i) {
+        Control row = label("", {left, top - rowHeight * (i + 1), width, 16}, "row" + std::to_string(i));
+        row.font = font;
+        g.addControl(figure, std::move(row));
+    }
 }
 
 graphics::Figure& newToolWindow(core::App& app, std::string name, std::string tag, double width,

@@ -27,6 +27,11 @@ graphics::Control tick(std::string tag, std::string text, graphics::Rect pos, st
 // A push button in arial at the view's size.
 graphics::Control button(std::string tag, std::string text, graphics::Rect pos, std::string tooltip);
 
+// A table of text rows in font: a bold label "header" whose bottom is at top, "headerunits" a row
+// below it, then "row1" .. "row<rows>".
+void addTextTable(graphics::Graphics& g, int figure, double left, double top, double width,
+                  double rowHeight, int rows, const graphics::Font& font);
+
 // A new fixed-size beige window that opens beside the chart, its frame and title bar inside the
 // screen area's top left (at {fallback, fallback} without a screen). The caller adds its controls.
 graphics::Figure& newToolWindow(core::App& app, std::string name, std::string tag, double width,
