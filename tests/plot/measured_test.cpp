@@ -283,7 +283,9 @@ TEST_F(Measured, ShowLabelStyleAndRemoveRedrawTheChart) {
     // Refusals say what to do and change nothing.
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"Imported curve", "Another measured curve is labelled"}, {"   ", "needs a label"}};
-    for (const auto& [label, says] : refused) {
+    for (const auto& [typed, says] : refused) {
+        // A lambda may not capture a structured binding before C++20 in every compiler.
+        const std::string label = typed;
         const std::string message = errorOf([&] { plot::setMeasuredLabel(app, run, label); });
         EXPECT_NE(message.find(says), std::string::npos) << message;
         EXPECT_EQ(entry(4).label, "Baseline run");
